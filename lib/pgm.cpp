@@ -1,0 +1,8 @@
+// Minimal stand-in so that the components built first can link; replaced whole
+// by this component's own implementation.
+#include "lib/pgm.h"
+
+#include <cstdlib>
+
+void pgm_chain(const char*) { std::abort(); }
+void pgm_end() { std::abort(); }

@@ -1,0 +1,122 @@
+// The system-call table and its fault injection (see os_calls.h).
+#include "platform/os_calls.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(OS_EINTR == EINTR && OS_EIO == EIO && OS_EAGAIN == EAGAIN && OS_ENOSPC == ENOSPC);
+
+namespace {
+
+struct Fault {
+  long nth = 0;  // 0: not armed
+  int err = 0;
+  bool repeat = false;
+};
+
+long g_calls[static_cast<int>(OsCall::Count)];
+Fault g_faults[static_cast<int>(OsCall::Count)];
+long g_fired = 0;
+int g_last_errno = 0;
+
+// Counts a call of `which`; answers true (errno set) when an armed fault fires.
+bool fault_fires(OsCall which) {
+  const int k = static_cast<int>(which);
+  const long n = ++g_calls[k];
+  const Fault& f = g_faults[k];
+  if (f.nth == 0 || n < f.nth || (n > f.nth && !f.repeat)) return false;
+  ++g_fired;
+  errno = f.err;
+  g_last_errno = f.err;
+  return true;
+}
+
+template <typename T>
+T note(T result) {
+  if (result < 0) g_last_errno = errno;
+  return result;
+}
+
+int real_open(const char* path, int flags, int mode) {
+  if (fault_fires(OsCall::Open)) return -1;
+  return note(::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+}
+int real_close(int fd) {
+  if (fault_fires(OsCall::Close)) return -1;
+  return note(::close(fd));
+}
+long real_pread(int fd, void* buf, std::size_t n, long off) {
+  if (fault_fires(OsCall::Pread)) return -1;
+  return note(static_cast<long>(::pread(fd, buf, n, off)));
+}
+long real_pwrite(int fd, const void* buf, std::size_t n, long off) {
+  if (fault_fires(OsCall::Pwrite)) return -1;
+  return note(static_cast<long>(::pwrite(fd, buf, n, off)));
+}
+long real_read(int fd, void* buf, std::size_t n) {
+  if (fault_fires(OsCall::Read)) return -1;
+  return note(static_cast<long>(::read(fd, buf, n)));
+}
+long real_write(int fd, const void* buf, std::size_t n) {
+  if (fault_fires(OsCall::Write)) return -1;
+  return note(static_cast<long>(::write(fd, buf, n)));
+}
+int real_fcntl_lock(int fd, int cmd, void* fl) {
+  if (fault_fires(OsCall::Fcntl)) return -1;
+  return note(::fcntl(fd, cmd, static_cast<struct flock*>(fl)));
+}
+int real_unlink(const char* path) {
+  if (fault_fires(OsCall::Unlink)) return -1;
+  return note(::unlink(path));
+}
+int real_ftruncate(int fd, long len) {
+  if (fault_fires(OsCall::Ftruncate)) return -1;
+  return note(::ftruncate(fd, len));
+}
+int real_fsync(int fd) {
+  if (fault_fires(OsCall::Fsync)) return -1;
+  return note(::fsync(fd));
+}
+int real_fstat_size(int fd, long* size) {
+  if (fault_fires(OsCall::Fstat)) return -1;
+  struct stat st {};
+  const int rc = note(::fstat(fd, &st));
+  if (rc == 0) *size = static_cast<long>(st.st_size);
+  return rc;
+}
+long real_lseek(int fd, long off, int whence) {
+  if (fault_fires(OsCall::Lseek)) return -1;
+  return note(static_cast<long>(::lseek(fd, off, whence)));
+}
+
+constexpr OsCallTable kRealCalls = {real_open,   real_close,     real_pread,      real_pwrite,
+                                    real_read,   real_write,     real_fcntl_lock, real_unlink,
+                                    real_ftruncate, real_fsync,  real_fstat_size, real_lseek};
+
+}  // namespace
+
+OsCallTable os_calls = kRealCalls;
+
+void os_calls_reset() { os_calls = kRealCalls; }
+
+void os_fault_arm(OsCall which, long nth, int err, bool repeat) {
+  const int k = static_cast<int>(which);
+  g_calls[k] = 0;
+  g_faults[k] = Fault{nth, err, repeat};
+}
+
+void os_fault_clear() {
+  for (int k = 0; k < static_cast<int>(OsCall::Count); ++k) {
+    g_calls[k] = 0;
+    g_faults[k] = Fault{};
+  }
+  g_fired = 0;
+}
+
+long os_fault_calls(OsCall which) { return g_calls[static_cast<int>(which)]; }
+
+long os_fault_fired() { return g_fired; }
+
+int os_last_errno() { return g_last_errno; }

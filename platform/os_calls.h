@@ -1,0 +1,79 @@
+// The one table of system calls that the platform layer makes.
+//
+// Every system call of platform/ goes through `os_calls`, never straight to the
+// C library, so that a test can replace one entry or make the Nth call of one
+// kind fail with a chosen error (EIO, ENOSPC, EINTR, EAGAIN) and watch how the
+// library above copes. The table and the fault counters belong to the process;
+// there are no threads.
+//
+// Invariants:
+// - Only platform/*.cpp include this header's POSIX counterpart; the table's
+//   types are plain integers and pointers, so the library and its tests can arm
+//   faults without including a POSIX header.
+// - An armed fault fires on call number `nth` (counted from 1 since it was
+//   armed) of its kind, sets errno and answers -1 without making the call; with
+//   `repeat` every later call of that kind fails too, until os_fault_clear().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The kinds of system call that can be counted and made to fail.
+enum class OsCall : int {
+  Open,
+  Close,
+  Pread,
+  Pwrite,
+  Read,
+  Write,
+  Fcntl,  // record and share-mode locks (F_OFD_SETLK, F_OFD_GETLK)
+  Unlink,
+  Ftruncate,
+  Fsync,
+  Fstat,
+  Lseek,
+  Count
+};
+
+// Linux errno values that tests inject, named here so that code above the
+// platform layer needs no <cerrno> of the system's (checked in os_calls.cpp).
+inline constexpr int OS_EINTR = 4;
+inline constexpr int OS_EIO = 5;
+inline constexpr int OS_EAGAIN = 11;
+inline constexpr int OS_ENOSPC = 28;
+
+struct OsCallTable {
+  int (*open)(const char* path, int flags, int mode);
+  int (*close)(int fd);
+  long (*pread)(int fd, void* buf, std::size_t n, long offset);
+  long (*pwrite)(int fd, const void* buf, std::size_t n, long offset);
+  long (*read)(int fd, void* buf, std::size_t n);
+  long (*write)(int fd, const void* buf, std::size_t n);
+  int (*fcntl_lock)(int fd, int cmd, void* flock);
+  int (*unlink)(const char* path);
+  int (*ftruncate)(int fd, long length);
+  int (*fsync)(int fd);
+  int (*fstat_size)(int fd, long* size);
+  long (*lseek)(int fd, long offset, int whence);
+};
+
+// The live table. Platform code calls through it; tests may swap entries.
+extern OsCallTable os_calls;
+
+// Restores every entry of `os_calls` to the real system call.
+void os_calls_reset();
+
+// Arms a fault: call number `nth` (1-based) of `which` fails with `err`.
+void os_fault_arm(OsCall which, long nth, int err, bool repeat = false);
+
+// Disarms every fault and zeroes the call counters.
+void os_fault_clear();
+
+// Calls of `which` made since the last os_fault_clear() (or process start).
+long os_fault_calls(OsCall which);
+
+// Faults that fired since the last os_fault_clear().
+long os_fault_fired();
+
+// The errno of the last failed system call made through the table.
+int os_last_errno();

@@ -68,12 +68,14 @@ inline constexpr int SES_STATIONS = 32;
 // StationRecord offsets.
 inline constexpr int SES_ST_NAME = 0;
 inline constexpr int SES_ST_CLEAR = 25;
-inline constexpr int SES_ST_ATTRS = 50;
+inline constexpr int SES_ST_ATTR = 50;  // 7 attribute strings
+inline constexpr int SES_ST_ATTR_COUNT = 7;
 inline constexpr int SES_ST_AUX_START = 225;
 inline constexpr int SES_ST_AUX_END = 250;
 inline constexpr int SES_ST_REPORT = 275;
-inline constexpr int SES_ST_KEYS = 300;
-inline constexpr int SES_ST_STRING = 25;  // width of every string field
+inline constexpr int SES_ST_KEYS = 300;  // 16 key sequences
+inline constexpr int SES_ST_KEY_COUNT = 16;
+inline constexpr int SES_ST_STRING_SIZE = 25;  // width of every string field
 inline constexpr int SES_ST_FILL = 700;
 inline constexpr int SES_ST_VLINE = 701;
 inline constexpr int SES_ST_HLINE = 702;

@@ -1,0 +1,205 @@
+// Files, share modes and transfers at an offset (see os_file.h).
+#include "platform/os_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+#include "lib/rc.h"
+#include "platform/os_calls.h"
+#include "platform/os_lock.h"
+
+namespace {
+
+int g_errno = 0;
+
+// Keeps `err` and answers its library code.
+int fail(int err) {
+  g_errno = err;
+  return os_error_code(err);
+}
+
+// The share-mode lock of a fresh description: a read lock on the sentinel for a
+// shared open, a write lock for an exclusive one. 0, 7 on a conflict, else a code.
+int take_share_lock(int fd, bool exclusive) {
+  struct flock fl {};
+  fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(OS_SHARE_SENTINEL);
+  fl.l_len = 1;
+  for (;;) {
+    if (os_calls.fcntl_lock(fd, F_OFD_SETLK, &fl) == 0) return RC_OK;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return fail(EACCES);
+    return fail(errno);
+  }
+}
+
+// open() with EINTR retried; the descriptor or -1 with errno set.
+int open_retry(const char* path, int flags) {
+  for (;;) {
+    const int fd = os_calls.open(path, flags, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// Closes a description that failed to get its share lock, keeping the first errno.
+void drop(int fd) {
+  const int keep = g_errno;
+  os_lock_forget_fd(fd);
+  (void)os_calls.close(fd);
+  g_errno = keep;
+}
+
+}  // namespace
+
+int os_error_code(int err) {
+  switch (err) {
+    case 0:
+      return RC_OK;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return RC_NOT_FOUND;
+    case EEXIST:
+      return RC_EXISTS;
+    case ENOSPC:
+    case EDQUOT:
+      return RC_DISK_FULL;
+    case EAGAIN:
+      return RC_LOCKED;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return RC_FILE_LOCKED;
+    case EXDEV:
+    case ENXIO:
+    case ENODEV:
+      return RC_NO_DRIVE;
+    case EBADF:
+      return RC_BAD_HANDLE;
+    case EMFILE:
+    case ENFILE:
+      return RC_TOO_MANY;
+    default:
+      return RC_NOT_OPEN;
+  }
+}
+
+int os_file_errno() { return g_errno; }
+
+void os_file_set_errno(int err) { g_errno = err; }
+
+std::string os_file_upper_name(const char* path) {
+  std::string out(path);
+  const std::size_t slash = out.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  for (std::size_t i = start; i < out.size(); ++i) {
+    const char c = out[i];
+    if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+int os_file_open(const char* path, bool exclusive, int* fd) {
+  *fd = -1;
+  const std::string name = os_file_upper_name(path);
+  const int f = open_retry(name.c_str(), O_RDWR);
+  if (f < 0) return fail(errno);
+  const int rc = take_share_lock(f, exclusive);
+  if (rc != RC_OK) {
+    drop(f);
+    return rc;
+  }
+  *fd = f;
+  return RC_OK;
+}
+
+int os_file_create(const char* path, bool replace, int* fd) {
+  *fd = -1;
+  const std::string name = os_file_upper_name(path);
+  const int f = open_retry(name.c_str(), O_RDWR | O_CREAT | (replace ? 0 : O_EXCL));
+  if (f < 0) return fail(errno);
+  int rc = take_share_lock(f, true);
+  while (rc == RC_OK && os_calls.ftruncate(f, 0) != 0) {
+    if (errno != EINTR) rc = fail(errno);
+  }
+  if (rc != RC_OK) {
+    drop(f);
+    return rc;
+  }
+  *fd = f;
+  return RC_OK;
+}
+
+int os_file_close(int fd) {
+  os_lock_forget_fd(fd);
+  // Linux frees the descriptor even when close fails, so EINTR is not retried.
+  if (os_calls.close(fd) != 0) return fail(errno);
+  return RC_OK;
+}
+
+int os_file_delete(const char* path) {
+  const std::string name = os_file_upper_name(path);
+  if (os_calls.unlink(name.c_str()) != 0) return fail(errno);
+  return RC_OK;
+}
+
+int os_file_size(int fd, std::int64_t* size) {
+  long s = 0;
+  if (os_calls.fstat_size(fd, &s) != 0) return fail(errno);
+  *size = s;
+  return RC_OK;
+}
+
+int os_file_read_at(int fd, void* buf, int n, std::int64_t off, bool test_locks, int* got) {
+  *got = 0;
+  if (test_locks) {
+    const int rc = os_lock_test(fd, off, n);
+    if (rc != RC_OK) return rc;
+  }
+  auto* p = static_cast<char*>(buf);
+  while (*got < n) {
+    const long r = os_calls.pread(fd, p + *got, static_cast<std::size_t>(n - *got),
+                                  static_cast<long>(off + *got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (r == 0) break;
+    *got += static_cast<int>(r);
+  }
+  if (*got < n) {
+    g_errno = 0;
+    return RC_SHORT;
+  }
+  return RC_OK;
+}
+
+int os_file_write_at(int fd, const void* buf, int n, std::int64_t off, bool test_locks, int* put) {
+  *put = 0;
+  if (test_locks) {
+    const int rc = os_lock_test(fd, off, n);
+    if (rc != RC_OK) return rc;
+  }
+  const auto* p = static_cast<const char*>(buf);
+  while (*put < n) {
+    const long r = os_calls.pwrite(fd, p + *put, static_cast<std::size_t>(n - *put),
+                                   static_cast<long>(off + *put));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (r == 0) break;
+    *put += static_cast<int>(r);
+  }
+  if (*put < n) {
+    g_errno = 0;
+    return RC_SHORT;
+  }
+  return RC_OK;
+}

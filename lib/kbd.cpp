@@ -1,5 +1,179 @@
-// Minimal stand-in so that the components built first can link; replaced whole
-// by this component's own implementation.
+// Keyboard input (see kbd.h): held key, pending bytes, sequence matching.
 #include "lib/kbd.h"
 
-int kbd_get_key(int) { return 13; }
+#include <cstdint>
+#include <cstring>
+
+#include "lib/scr.h"
+#include "lib/ses.h"
+#include "lib/sys.h"
+#include "platform/os_term.h"
+
+namespace {
+
+// The order the station's sequences are tried in: {slot, key code}.
+struct KeySlot {
+  int slot;
+  int code;
+};
+constexpr KeySlot kKeyOrder[SES_ST_KEY_COUNT] = {
+    {0, KEY_UP},       {1, KEY_DOWN},      {2, KEY_LEFT},       {3, KEY_RIGHT},
+    {4, KEY_F1},       {5, KEY_F2},        {6, KEY_F3},         {7, KEY_F4},
+    {8, KEY_F5},       {9, KEY_F6},        {10, KEY_CLEAR_END}, {11, KEY_RESTORE},
+    {12, KEY_INS_CHG}, {14, KEY_DEL_LEFT}, {13, KEY_DEL_CHAR},  {15, KEY_ESC},
+};
+
+constexpr int kSeqMax = SES_ST_STRING_SIZE;
+constexpr int kHangUp = 1;  // the hang-up signal's number
+
+int g_held = -1;  // -1: no key held
+std::uint8_t g_pending[2 * kSeqMax];
+int g_pending_len = 0;
+
+const std::uint8_t* sequence(int slot) {
+  return ses_station_record + SES_ST_KEYS + slot * SES_ST_STRING_SIZE;
+}
+
+int sequence_length(const std::uint8_t* s) {
+  int n = 0;
+  while (n < kSeqMax && s[n] != 0) ++n;
+  return n;
+}
+
+// Byte i of a sequence matches b: the first byte by its low 7 bits.
+bool byte_matches(const std::uint8_t* s, int i, int b) {
+  return i == 0 ? (s[0] & 0x7F) == (b & 0x7F) : s[i] == b;
+}
+
+bool prefix_matches(const std::uint8_t* s, const std::uint8_t* got, int n) {
+  if (sequence_length(s) < n) return false;
+  for (int i = 0; i < n; ++i) {
+    if (!byte_matches(s, i, got[i])) return false;
+  }
+  return true;
+}
+
+bool any_prefix(const std::uint8_t* got, int n) {
+  for (const KeySlot& k : kKeyOrder) {
+    if (prefix_matches(sequence(k.slot), got, n)) return true;
+  }
+  return false;
+}
+
+// The code of the first sequence equal to got[0..n), else 0.
+int whole_match(const std::uint8_t* got, int n) {
+  for (const KeySlot& k : kKeyOrder) {
+    const std::uint8_t* s = sequence(k.slot);
+    if (sequence_length(s) == n && prefix_matches(s, got, n)) return k.code;
+  }
+  return 0;
+}
+
+// Puts bytes back in front of the pending ones.
+void push_back(const std::uint8_t* bytes, int n) {
+  if (n <= 0) return;
+  if (n + g_pending_len > static_cast<int>(sizeof g_pending)) n = sizeof g_pending - g_pending_len;
+  std::memmove(g_pending + n, g_pending, static_cast<std::size_t>(g_pending_len));
+  std::memcpy(g_pending, bytes, static_cast<std::size_t>(n));
+  g_pending_len += n;
+}
+
+int pop_pending() {
+  const int b = g_pending[0];
+  --g_pending_len;
+  std::memmove(g_pending, g_pending + 1, static_cast<std::size_t>(g_pending_len));
+  return b;
+}
+
+// The next byte from the pending bytes, the held key or the console, waiting
+// at most timeout_ms (< 0: no limit). OS_TERM_TIMEOUT when none came.
+int next_byte(int timeout_ms) {
+  if (g_pending_len > 0) return pop_pending();
+  if (g_held >= 0) {
+    const int b = g_held;
+    g_held = -1;
+    return b;
+  }
+  const int b = os_term_read_byte(timeout_ms);
+  if (b == OS_TERM_EOF) sys_exit(kHangUp);
+  return b;
+}
+
+void prepare_console() {
+  scr_console_setup();
+  if (scr_direct_video()) scr_set_cursor_bios(scr_video_row, scr_video_col);
+  scr_flush();
+}
+
+int poll_key() {
+  if (g_pending_len > 0) return g_pending[0];
+  if (g_held >= 0) return g_held;
+  if (!os_term_key_waiting()) return 0;
+  const int b = os_term_read_byte(0);
+  if (b < 0) return 0;
+  g_held = b;
+  return b;
+}
+
+void echo(int b) {
+  if (scr_direct_video()) {
+    scr_put_char(b);
+    scr_flush();
+    return;
+  }
+  const char c = static_cast<char>(b);
+  os_term_write(&c, 1);
+}
+
+}  // namespace
+
+int kbd_get_key(int mode) {
+  prepare_console();
+  if (mode < 0) return poll_key();
+  const int b = next_byte(-1);
+  if (mode > 0) echo(b);
+  return b;
+}
+
+int kbd_match_sequence(int first) {
+  std::uint8_t got[kSeqMax];
+  got[0] = static_cast<std::uint8_t>(first);
+  int n = 1;
+  for (;;) {
+    const int b = next_byte(KBD_SEQUENCE_WAIT_MS);
+    if (b == OS_TERM_TIMEOUT) {
+      const int code = whole_match(got, n);
+      if (code != 0) return code;
+      push_back(got + 1, n - 1);
+      return first;
+    }
+    got[n++] = static_cast<std::uint8_t>(b);
+    if (!any_prefix(got, n)) {
+      push_back(got + 1, n - 1);
+      return first;
+    }
+    const int code = whole_match(got, n);
+    if (code != 0) return code;
+    if (n == kSeqMax) {  // only a sequence of 25 bytes without a NUL gets here
+      push_back(got + 1, n - 1);
+      return first;
+    }
+  }
+}
+
+int kbd_read_key() {
+  const int b = kbd_get_key(0);
+  for (const KeySlot& k : kKeyOrder) {
+    const std::uint8_t* s = sequence(k.slot);
+    if (s[0] == 0 || !byte_matches(s, 0, b)) continue;
+    if (sequence_length(s) == 1) return k.code;
+    return kbd_match_sequence(b);
+  }
+  return b;
+}
+
+void kbd_discard_typeahead() {
+  g_held = -1;
+  g_pending_len = 0;
+  os_term_flush_input();
+}

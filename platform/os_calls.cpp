@@ -1,10 +1,12 @@
 // The system-call table and its fault injection (see os_calls.h).
 #include "platform/os_calls.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 
 static_assert(OS_EINTR == EINTR && OS_EIO == EIO && OS_EAGAIN == EAGAIN && OS_ENOSPC == ENOSPC);
 
@@ -91,9 +93,32 @@ long real_lseek(int fd, long off, int whence) {
   return note(static_cast<long>(::lseek(fd, off, whence)));
 }
 
-constexpr OsCallTable kRealCalls = {real_open,   real_close,     real_pread,      real_pwrite,
-                                    real_read,   real_write,     real_fcntl_lock, real_unlink,
-                                    real_ftruncate, real_fsync,  real_fstat_size, real_lseek};
+int real_poll_in(int fd, int timeout_ms) {
+  if (fault_fires(OsCall::Poll)) return -1;
+  struct pollfd p {};
+  p.fd = fd;
+  p.events = POLLIN;
+  const int rc = note(::poll(&p, 1, timeout_ms));
+  if (rc <= 0) return rc;
+  return 1;  // readable, or hung up: the read that follows tells which
+}
+int real_tcgetattr(int fd, void* t) {
+  if (fault_fires(OsCall::TcGetAttr)) return -1;
+  return note(::tcgetattr(fd, static_cast<struct termios*>(t)));
+}
+int real_tcsetattr(int fd, int when, const void* t) {
+  if (fault_fires(OsCall::TcSetAttr)) return -1;
+  return note(::tcsetattr(fd, when, static_cast<const struct termios*>(t)));
+}
+int real_tcflush(int fd, int queue) {
+  if (fault_fires(OsCall::TcFlush)) return -1;
+  return note(::tcflush(fd, queue));
+}
+
+constexpr OsCallTable kRealCalls = {real_open,      real_close,     real_pread,      real_pwrite,
+                                    real_read,      real_write,     real_fcntl_lock, real_unlink,
+                                    real_ftruncate, real_fsync,     real_fstat_size, real_lseek,
+                                    real_poll_in,   real_tcgetattr, real_tcsetattr,  real_tcflush};
 
 }  // namespace
 

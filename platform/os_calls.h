@@ -32,6 +32,10 @@ enum class OsCall : int {
   Fsync,
   Fstat,
   Lseek,
+  Poll,  // waiting for a byte on the console (POLLIN with a time limit)
+  TcGetAttr,
+  TcSetAttr,
+  TcFlush,
   Count
 };
 
@@ -55,6 +59,12 @@ struct OsCallTable {
   int (*fsync)(int fd);
   int (*fstat_size)(int fd, long* size);
   long (*lseek)(int fd, long offset, int whence);
+  // 1 when fd is readable within timeout_ms (-1: no limit), 0 when not, -1 on error.
+  int (*poll_in)(int fd, int timeout_ms);
+  // The terminal settings of fd into / from a `struct termios` the caller holds.
+  int (*tcgetattr)(int fd, void* termios);
+  int (*tcsetattr)(int fd, int when, const void* termios);
+  int (*tcflush)(int fd, int queue);
 };
 
 // The live table. Platform code calls through it; tests may swap entries.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -92,6 +93,23 @@ long real_lseek(int fd, long off, int whence) {
   if (fault_fires(OsCall::Lseek)) return -1;
   return note(static_cast<long>(::lseek(fd, off, whence)));
 }
+int real_clock_realtime(long* sec, long* nsec) {
+  if (fault_fires(OsCall::ClockGet)) return -1;
+  struct timespec ts {};
+  const int rc = note(::clock_gettime(CLOCK_REALTIME, &ts));
+  if (rc == 0) {
+    *sec = static_cast<long>(ts.tv_sec);
+    *nsec = ts.tv_nsec;
+  }
+  return rc;
+}
+int real_sleep_ns(long nsec) {
+  if (fault_fires(OsCall::Sleep)) return -1;
+  struct timespec ts {};
+  ts.tv_sec = nsec / 1000000000L;
+  ts.tv_nsec = nsec % 1000000000L;
+  return note(::nanosleep(&ts, nullptr));
+}
 
 int real_poll_in(int fd, int timeout_ms) {
   if (fault_fires(OsCall::Poll)) return -1;
@@ -115,10 +133,11 @@ int real_tcflush(int fd, int queue) {
   return note(::tcflush(fd, queue));
 }
 
-constexpr OsCallTable kRealCalls = {real_open,      real_close,     real_pread,      real_pwrite,
-                                    real_read,      real_write,     real_fcntl_lock, real_unlink,
-                                    real_ftruncate, real_fsync,     real_fstat_size, real_lseek,
-                                    real_poll_in,   real_tcgetattr, real_tcsetattr,  real_tcflush};
+constexpr OsCallTable kRealCalls = {
+    real_open,       real_close,          real_pread,   real_pwrite,    real_read,
+    real_write,      real_fcntl_lock,     real_unlink,  real_ftruncate, real_fsync,
+    real_fstat_size, real_lseek,          real_poll_in, real_tcgetattr, real_tcsetattr,
+    real_tcflush,    real_clock_realtime, real_sleep_ns};
 
 }  // namespace
 

@@ -36,6 +36,8 @@ enum class OsCall : int {
   TcGetAttr,
   TcSetAttr,
   TcFlush,
+  ClockGet,  // clock_gettime(CLOCK_REALTIME)
+  Sleep,     // nanosleep
   Count
 };
 
@@ -65,6 +67,8 @@ struct OsCallTable {
   int (*tcgetattr)(int fd, void* termios);
   int (*tcsetattr)(int fd, int when, const void* termios);
   int (*tcflush)(int fd, int queue);
+  int (*clock_realtime)(long* sec, long* nsec);
+  int (*sleep_ns)(long nsec);
 };
 
 // The live table. Platform code calls through it; tests may swap entries.

@@ -11,18 +11,26 @@
 #include "lib/msg.h"
 #include "lib/pf.h"
 #include "lib/rc.h"
-#include "lib/sys.h"
 #include "platform/os_file.h"
 
 namespace {
 
-constexpr FileSlot kFreeSlot = {nullptr, REC_HANDLE_FREE,
-                                0,       0xFF,
-                                0xFF,    {},
-                                {},      0,
-                                0,       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-                                {},      {-1, -1, -1, -1, -1, -1, -1},
-                                0,       -1};
+constexpr FileSlot kFreeSlot = {
+    .fields = nullptr,
+    .handle = REC_HANDLE_FREE,
+    .rec_len = 0xFF,
+    .file_no = 0xFF,
+    .list_mode = 0xFF,
+    .module = {},
+    .company = {},
+    .type = 0,
+    .open_flags = 0,
+    .key_file = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    .key_kind = {},
+    .key_slot = {-1, -1, -1, -1, -1, -1, -1},
+    .area_base = 0,
+    .use_count = -1,
+};
 
 // Per slot, beside the fixed FileSlot layout: the file position (an absolute
 // byte offset in the descriptor's file) and whether the slot holds its file
@@ -143,7 +151,6 @@ void rec_init_slots() {
 }
 
 int rec_create(const char* path, int mode, int* slot) {
-  sys_init();
   *slot = -1;
   int fd = -1;
   const int rc = os_file_create(path, mode != 0, &fd);
@@ -159,13 +166,11 @@ int rec_create(const char* path, int mode, int* slot) {
 }
 
 int rec_delete_file(const char* path) {
-  sys_init();
   if (os_file_delete(path) != RC_OK) return rec_map_error(REC_FN_DELETE, os_file_errno());
   return RC_OK;
 }
 
 int rec_open(const char* path, int flags, int* slot) {
-  sys_init();
   *slot = -1;
   int fd = -1;
   if (os_file_open(path, flags != 0, &fd) != RC_OK) {
@@ -190,7 +195,6 @@ int rec_open(const char* path, int flags, int* slot) {
 
 int rec_close(int slot) {
   if (!in_range(slot)) return RC_OK;
-  sys_init();
   FileSlot& s = file_slots[slot];
   if (s.handle == REC_HANDLE_FREE) return RC_OK;
   if (s.type == 'M' || s.type == 'K') {

@@ -15,9 +15,9 @@
 // A record is free when its first 6 bytes are all 0xFF (REC_FREE_MARK); deleting
 // writes the mark and leaves the rest of the record as it was.
 //
-// Slots. A free slot has handle -1, file number 0xFF, no module, company or
-// field table, type 0, use count -1 and every key-area entry -1. rec_open fills
-// the handle and open flags of the first free slot (type 0, use count 0); the
+// Slots. A free slot has handle -1, record length, list mode and file number
+// 0xFF, no module, company or field table, type 0, use count -1 and every key-area entry -1.
+// rec_open fills the handle and open flags of the first free slot (type 0, use count 0); the
 // dictionary layer (lib/dd) makes a slot a master ('M': use count = its open
 // uses, key_slot = its key areas) or a key area ('K': handle -2, use count = the
 // master's slot, area_base = the area's byte offset inside the master's file) and

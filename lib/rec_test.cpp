@@ -16,7 +16,6 @@
 #include "lib/dd.h"
 #include "lib/lock.h"
 #include "lib/mem.h"
-#include "lib/pf.h"
 #include "lib/rc.h"
 #include "platform/os_calls.h"
 #include "tests/support/station.h"
@@ -319,7 +318,6 @@ TEST_F(RecTest, HeaderNumbersAreBigEndian) {
 }
 
 TEST_F(RecTest, FileNameForMessages) {
-  if (pf_string("%02d", 5) != "05") GTEST_SKIP() << "the formatting engine is not in yet";
   file_slots[2].handle = REC_HANDLE_MEMORY;
   std::memcpy(file_slots[2].module, "KXOE", 5);
   std::memcpy(file_slots[2].company, "01", 3);

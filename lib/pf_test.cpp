@@ -3,6 +3,8 @@
 // engine's double conversion, and the bounded callers.
 #include "lib/pf.h"
 
+#include "platform/os_calls.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -211,6 +213,26 @@ TEST(PfSprintf, TheSinkAppendsAtItsPosition) {
   for (char c : std::string("abcdef")) pf_sprintf_put(&t, c);
   EXPECT_EQ(t.pos, 3u);
   EXPECT_EQ(std::string(buf, 3), "abc");
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_console;
+
+TEST(PfPrintf, WritesThroughTheScreenWithACarriageReturnBeforeEachLineFeed) {
+  // The console's writes are caught at the system-call table.
+  const OsCallTable saved = os_calls;
+  g_console.clear();
+  os_calls.write = [](int, const void* p, std::size_t n) -> long {
+    g_console.append(static_cast<const char*>(p), n);
+    return static_cast<long>(n);
+  };
+  const int n = pf_printf("\nThe %s file is locked.%c\n", "UTCONFIG.DAT", '\a');
+  os_calls = saved;
+  EXPECT_EQ(n, 35);  // the carriage returns are the sink's, not counted
+  EXPECT_EQ(g_console, "\r\nThe UTCONFIG.DAT file is locked.\a\r\n");
 }
 
 }  // namespace

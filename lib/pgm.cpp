@@ -4,5 +4,7 @@
 
 #include <cstdlib>
 
+char pgm_request_text[PGM_REQUEST_SIZE];
+
 void pgm_chain(const char*) { std::abort(); }
 void pgm_end() { std::abort(); }

@@ -1,0 +1,122 @@
+// SORT00, the sort program: sorts ranges of record files in place for the
+// programs that hand it a sort control file (sort/sort_request.h).
+//
+// For each request the range's records are cut into runs that fit the sort
+// buffer; each run's items (the key and the record number, or in whole-record
+// mode the record itself) are sorted in memory by sort_quicksort and written to
+// temporary file 0; several runs are merged in one pass, or in two when more
+// runs than fit the buffer at once; the sorted order is then put back into the
+// range. Then SORT00 starts the program named in the request.
+//
+// Sort buffer (one block of the memory pool, allocated once by SORT00):
+//   OFFSET           SIZE                 MEANING
+//   0                round4(rec_len)      one record
+//   round4(rec_len)  usable = B - that    the items of a run; during a merge the
+//                                         run descriptors (16 bytes each) and
+//                                         the runs' equal buffer shares
+//   B                SORT_STAGE_SIZE      staging for batched reads and writes
+//   B + stage        4 x (B / 24 + 1)     the merge's order of runs (a heap)
+// B is 40,960 bytes in the original; on Linux it is SORT_BUFFER_SIZE (12,288
+// under operating-system type 7, as there). The run arithmetic uses B alone;
+// the staging area and the heap only change how many bytes move per system
+// call and how the smallest run is found, never the result.
+//
+// Sort item: key (key length bytes: from the key offset, or from the record's
+// start with key parts), then the record number (native 32-bit) in the last 4
+// bytes; item size = round4(key length + 4).
+//
+// Temporary files of station s, in the work directory: "SORT0%02d.DAT" the
+// sorted runs, "SORT1%02d.DAT" the merge output (the two change roles in a
+// second pass), "SORT2%02d.DAT" the records in sorted order (key mode); plain
+// files of fixed-size entries without header.
+//
+// Ordering: equal keys keep the order of their runs (the earlier run first);
+// within one run their order is that of the quicksort.
+//
+// Safety: the data file is written only once the whole range is sorted in a
+// temporary file (also in whole-record mode), so a failure leaves the data file
+// as it was, unless a write to the data file itself fails while the sorted
+// range is copied back. A failed sort deletes the temporary and control files
+// and ends the process with status 1.
+//
+// Order of calls: SORT00 runs as a program (dispatcher); sort_run is its
+// request loop (tests call it with their own paths); sort_plan_for,
+// sort_set_key, sort_compare and sort_quicksort may be called alone.
+#pragma once
+
+#include <cstdint>
+
+#include "sort/sort_request.h"
+
+inline constexpr int SORT_BUFFER_DOS = 40960;    // the original's buffer
+inline constexpr int SORT_BUFFER_ALLOY = 12288;  // operating-system type 7
+inline constexpr int SORT_BUFFER_SIZE = 262144;  // the buffer on Linux
+inline constexpr int SORT_STAGE_SIZE = 65536;
+inline constexpr int SORT_DESCRIPTOR_SIZE = 16;
+inline constexpr char SORT_VERSION[] = "03.00";
+
+// Tests: a buffer size to use instead of the default (0: the default), and a
+// limit to the bytes moved per staged transfer (0: SORT_STAGE_SIZE).
+extern int sort_buffer_size;
+extern int sort_stage_limit;
+
+// The run arithmetic of one request.
+struct SortPlan {
+  int item_size = 0;             // round4(key length + 4)
+  int usable = 0;                // buffer less the record area
+  std::uint32_t per_run = 0;     // items per run
+  std::uint32_t runs = 0;        // runs of the range
+  std::uint32_t at_once = 0;     // runs one merge can take
+  std::uint32_t groups = 0;      // merges of the first pass
+  std::uint32_t per_group = 0;   // runs per group (the last takes the rest)
+};
+
+// The arithmetic for buffer size `buffer`, records of `rec_len` bytes, keys of
+// `key_len` bytes and `count` records. per_run is 0 when not one item fits.
+SortPlan sort_plan_for(int buffer, int rec_len, int key_len, std::uint32_t count);
+
+// Items one run's buffer share holds when `runs` runs are merged at once.
+std::uint32_t sort_share_items(const SortPlan& plan, std::uint32_t runs);
+
+// The key that sort_compare uses: with parts = false the key bytes; else the
+// typed parts (types and orders NUL-terminated, as in the request).
+struct SortKey {
+  int key_len = 0;
+  bool parts = false;
+  char types[SORT_MAX_PARTS + 1] = {};
+  char orders[SORT_MAX_PARTS + 1] = {};
+  std::int16_t lens[SORT_MAX_PARTS] = {};
+};
+
+// Checks the key of a request (key parts in range of the key, numbers wide
+// enough for their type) and makes it current: 0, or 62 for a key that does
+// not fit.
+[[nodiscard]] int sort_set_key(const SortKey& key);
+
+// Compares two items by the current key: negative, 0 or positive.
+int sort_compare(const void* a, const void* b);
+
+// Sorts `count` items of `size` bytes (a multiple of 4) in place: the
+// iterative quicksort with the middle item as pivot, smaller part first.
+void sort_quicksort(std::uint8_t* items, std::uint32_t count, int size,
+                    int (*compare)(const void*, const void*));
+
+// "\rSORT Ver. %s  Phase %3d." and the run or record count line.
+void sort_show_progress(int phase);
+
+// The request loop over the control file `control`, with the temporary files
+// `temps[0..2]`: opens the control file exclusively, creates the temporary
+// files, sorts every request and deletes all of them at the end. The buffer
+// is allocated by the caller (sort_buffer_bytes()). Returns 0 when every
+// request was handled (next program in `next`, SORT_PATH_SIZE bytes, empty
+// when none was named), 1 after a failure (its console line printed).
+[[nodiscard]] int sort_run(const char* control, const char* const temps[3], std::uint8_t* buffer,
+                           int buffer_size, char* next);
+
+// The sort buffer size for this station (the default or sort_buffer_size),
+// and the pool block it needs with the staging area and the heap.
+int sort_buffer_default();
+unsigned sort_block_bytes(int buffer_size);
+
+// The sort program: entry routine of the overlays that print through the sort.
+void SORT00();

@@ -1,0 +1,120 @@
+// Tests of the sort request: the 198-byte codec against bytes laid out by hand,
+// and the names of the control and temporary files.
+#include "sort/sort_request.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "lib/ses.h"
+
+namespace {
+
+SortRequest picking_request() {
+  SortRequest r;
+  std::strcpy(r.data_path, "/u/KXOE07WK.DAT");
+  std::strcpy(r.next_program, "PKXOE03");
+  r.first = 1;
+  r.end = 0x01020304;
+  r.rec_len = 82;
+  r.key_len = 78;
+  r.key_offset = -1;
+  std::strcpy(r.part_types, "IT");
+  std::strcpy(r.part_orders, "DA");
+  r.part_lens[0] = 2;
+  r.part_lens[1] = 0x0102;
+  return r;
+}
+
+// The bytes of picking_request, laid out field by field from the table.
+std::vector<std::uint8_t> picking_bytes() {
+  std::vector<std::uint8_t> b(SORT_REQUEST_SIZE, 0);
+  std::memcpy(&b[0], "/u/KXOE07WK.DAT", 15);
+  std::memcpy(&b[70], "PKXOE03", 7);
+  b[140] = 1;  // first = 1, little-endian
+  b[144] = 0x04;
+  b[145] = 0x03;
+  b[146] = 0x02;
+  b[147] = 0x01;
+  b[148] = 82;
+  b[150] = 78;
+  b[152] = 0xFF;  // -1
+  b[153] = 0xFF;
+  b[154] = 'I';
+  b[155] = 'T';
+  b[165] = 'D';
+  b[166] = 'A';
+  b[176] = 2;
+  b[178] = 0x02;
+  b[179] = 0x01;
+  return b;
+}
+
+TEST(SortRequestCodec, EncodesTheTableByteForByte) {
+  std::vector<std::uint8_t> out(SORT_REQUEST_SIZE, 0xAA);
+  sort_request_encode(picking_request(), out.data());
+  EXPECT_EQ(out, picking_bytes());
+}
+
+TEST(SortRequestCodec, DecodesTheTable) {
+  const std::vector<std::uint8_t> in = picking_bytes();
+  SortRequest r;
+  sort_request_decode(in.data(), &r);
+  EXPECT_STREQ(r.data_path, "/u/KXOE07WK.DAT");
+  EXPECT_STREQ(r.next_program, "PKXOE03");
+  EXPECT_EQ(r.first, 1);
+  EXPECT_EQ(r.end, 0x01020304);
+  EXPECT_EQ(r.rec_len, 82);
+  EXPECT_EQ(r.key_len, 78);
+  EXPECT_EQ(r.key_offset, -1);
+  EXPECT_STREQ(r.part_types, "IT");
+  EXPECT_STREQ(r.part_orders, "DA");
+  EXPECT_EQ(r.part_lens[0], 2);
+  EXPECT_EQ(r.part_lens[1], 0x0102);
+  EXPECT_EQ(r.part_lens[2], 0);
+}
+
+TEST(SortRequestCodec, TextsWithoutTheirNulAreCutToTheField) {
+  std::vector<std::uint8_t> in(SORT_REQUEST_SIZE, 'X');
+  SortRequest r;
+  sort_request_decode(in.data(), &r);
+  EXPECT_EQ(std::strlen(r.data_path), 69u);
+  EXPECT_EQ(std::strlen(r.next_program), 69u);
+  EXPECT_EQ(std::strlen(r.part_types), 10u);
+  EXPECT_EQ(std::strlen(r.part_orders), 10u);
+  EXPECT_EQ(r.end, 0x58585858);
+  EXPECT_EQ(r.rec_len, 0x5858);
+}
+
+TEST(SortRequestCodec, NegativeNumbersRoundTrip) {
+  SortRequest r = picking_request();
+  r.first = -2;
+  r.key_offset = -32768;
+  r.part_lens[9] = -1;
+  std::uint8_t b[SORT_REQUEST_SIZE];
+  sort_request_encode(r, b);
+  EXPECT_EQ(b[140], 0xFE);
+  EXPECT_EQ(b[143], 0xFF);
+  EXPECT_EQ(b[152], 0x00);
+  EXPECT_EQ(b[153], 0x80);
+  SortRequest back;
+  sort_request_decode(b, &back);
+  EXPECT_EQ(back.first, -2);
+  EXPECT_EQ(back.key_offset, -32768);
+  EXPECT_EQ(back.part_lens[9], -1);
+}
+
+TEST(SortWorkPath, CompanyZeroUsesTheCurrentDirectory) {
+  std::strcpy(ses_module_code, "KXOE");
+  std::strcpy(ses_company, "00");
+  char out[SORT_PATH_SIZE];
+  ASSERT_EQ(sort_work_path(out, SORT_CONTROL_FILE), 0);
+  EXPECT_STREQ(out, "WORK00.DAT");
+  ASSERT_EQ(sort_work_path(out, 0), 0);
+  EXPECT_STREQ(out, "SORT000.DAT");
+  ASSERT_EQ(sort_work_path(out, 2), 0);
+  EXPECT_STREQ(out, "SORT200.DAT");
+}
+
+}  // namespace

@@ -358,8 +358,8 @@ void restore_original(int in, std::uint32_t limit) {
 int write_back_whole(int in) {
   const int s = g.plan.item_size;
   const int r = g.rec_len;
-  const std::uint32_t chunk =
-      std::min(static_cast<std::uint32_t>(g.plan.usable / s), static_cast<std::uint32_t>(g.stage_bytes / r));
+  const std::uint32_t chunk = std::min(static_cast<std::uint32_t>(g.plan.usable / s),
+                                       static_cast<std::uint32_t>(g.stage_bytes / r));
   for (std::uint32_t i = 0; i < g.count;) {
     const std::uint32_t m = std::min(chunk, g.count - i);
     int rc = read_at(g.temp[in], std::int64_t{i} * s, g.usable, std::int64_t{m} * s);
@@ -387,8 +387,8 @@ int write_back_whole(int in) {
 int fetch_records(int in) {
   const int s = g.plan.item_size;
   const int r = g.rec_len;
-  const std::uint32_t chunk =
-      std::min(static_cast<std::uint32_t>(g.plan.usable / s), static_cast<std::uint32_t>(g.stage_bytes / r));
+  const std::uint32_t chunk = std::min(static_cast<std::uint32_t>(g.plan.usable / s),
+                                       static_cast<std::uint32_t>(g.stage_bytes / r));
   const std::int64_t end = std::int64_t{g.first} + g.count;
   for (std::uint32_t i = 0; i < g.count;) {
     const std::uint32_t m = std::min(chunk, g.count - i);
@@ -517,9 +517,7 @@ int sort_compare(const void* a, const void* b) {
 
 namespace {
 
-void swap_items(std::uint8_t* a, std::uint8_t* b, int size) {
-  std::swap_ranges(a, a + size, b);
-}
+void swap_items(std::uint8_t* a, std::uint8_t* b, int size) { std::swap_ranges(a, a + size, b); }
 
 }  // namespace
 
@@ -642,8 +640,8 @@ int sort_one(std::uint8_t* buffer, int buffer_size) {
     return -1;
   }
   g.usable = buffer + round4(g.rec_len);
-  const int limit = sort_stage_limit > 0 ? std::min(sort_stage_limit, SORT_STAGE_SIZE)
-                                         : SORT_STAGE_SIZE;
+  const int limit =
+      sort_stage_limit > 0 ? std::min(sort_stage_limit, SORT_STAGE_SIZE) : SORT_STAGE_SIZE;
   g.stage_bytes = std::max({limit, g.plan.item_size, g.rec_len});
   if (sort_runs() != 0) return -1;
   return sort_merge();
@@ -665,8 +663,8 @@ void remove_file(int* slot, const char* path) {
 
 }  // namespace
 
-int sort_run(const char* control, const char* const temps[3], std::uint8_t* buffer,
-             int buffer_size, char* next) {
+int sort_run(const char* control, const char* const temps[3], std::uint8_t* buffer, int buffer_size,
+             char* next) {
   next[0] = 0;
   g = Job{};
   g.stage = buffer + round4(buffer_size);

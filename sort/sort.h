@@ -62,13 +62,13 @@ extern int sort_stage_limit;
 
 // The run arithmetic of one request.
 struct SortPlan {
-  int item_size = 0;             // round4(key length + 4)
-  int usable = 0;                // buffer less the record area
-  std::uint32_t per_run = 0;     // items per run
-  std::uint32_t runs = 0;        // runs of the range
-  std::uint32_t at_once = 0;     // runs one merge can take
-  std::uint32_t groups = 0;      // merges of the first pass
-  std::uint32_t per_group = 0;   // runs per group (the last takes the rest)
+  int item_size = 0;            // round4(key length + 4)
+  int usable = 0;               // buffer less the record area
+  std::uint32_t per_run = 0;    // items per run
+  std::uint32_t runs = 0;       // runs of the range
+  std::uint32_t at_once = 0;    // runs one merge can take
+  std::uint32_t groups = 0;     // merges of the first pass
+  std::uint32_t per_group = 0;  // runs per group (the last takes the rest)
 };
 
 // The arithmetic for buffer size `buffer`, records of `rec_len` bytes, keys of

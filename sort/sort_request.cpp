@@ -87,7 +87,7 @@ int work_directory(char* dir) {
   if (rc == -1) return RC_OK;  // entry 0 or no such entry: no directory
   if (rc != RC_OK) return sort_request_error(2, rc);
   entry[PATH_ENTRY_SIZE - 1] = 0;
-  pf_snprintf(dir, SORT_PATH_SIZE, "%s", entry);
+  if (pf_snprintf(dir, SORT_PATH_SIZE, "%s", entry) >= SORT_PATH_SIZE) return RC_NOT_FOUND;
   return RC_OK;
 }
 
@@ -128,10 +128,12 @@ int sort_work_path(char* out, int n) {
   const int rc = work_directory(dir);
   if (rc != RC_OK) return rc;
   const int station = sys_station_number();
-  if (n < 0)
-    pf_snprintf(out, SORT_PATH_SIZE, "%sWORK%02d.DAT", dir, station);
-  else
-    pf_snprintf(out, SORT_PATH_SIZE, "%sSORT%1d%02d.DAT", dir, n, station);
+  const int len = n < 0 ? pf_snprintf(out, SORT_PATH_SIZE, "%sWORK%02d.DAT", dir, station)
+                        : pf_snprintf(out, SORT_PATH_SIZE, "%sSORT%1d%02d.DAT", dir, n, station);
+  if (len >= SORT_PATH_SIZE) {  // a cut name would be another file
+    out[0] = 0;
+    return RC_NOT_FOUND;
+  }
   return RC_OK;
 }
 

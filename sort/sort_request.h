@@ -92,7 +92,7 @@ void sort_request_decode(const std::uint8_t* in, SortRequest* req);
 // "WORK%02d.DAT" (station) for n = -1, or "SORT%1d%02d.DAT" (n, station) for
 // n = 0, 1, 2. Returns 0, or the code of a dictionary header or record read
 // (the record read reported with kind 1) or of the path table (reported with
-// kind 2); `out` is then empty.
+// kind 2), or 1 when the name would not fit the 70 bytes; `out` is then empty.
 [[nodiscard]] int sort_work_path(char* out, int n);
 
 // Reports `code` in section 80 with the name of what failed: kind 1 the

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "lib/ses.h"
+#include "tests/support/tmpdir.h"
 
 namespace {
 
@@ -115,6 +119,68 @@ TEST(SortWorkPath, CompanyZeroUsesTheCurrentDirectory) {
   EXPECT_STREQ(out, "SORT000.DAT");
   ASSERT_EQ(sort_work_path(out, 2), 0);
   EXPECT_STREQ(out, "SORT200.DAT");
+}
+
+// A record file written by hand: record 0 the big-endian header, then records.
+void write_record_file(const std::string& path, int rec_len, std::int32_t highest,
+                       const std::vector<std::vector<std::uint8_t>>& records) {
+  std::vector<std::uint8_t> b(static_cast<std::size_t>(rec_len), 0);
+  const std::int32_t header[4] = {1, highest, highest, highest};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k)
+      b[static_cast<std::size_t>(4 * i + k)] = static_cast<std::uint8_t>(header[i] >> (24 - 8 * k));
+  for (const auto& r : records) b.insert(b.end(), r.begin(), r.end());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+class SortWorkDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("QUSER", dir_.path().c_str(), 1);
+    std::strcpy(ses_module_code, "KXOE");
+    std::strcpy(ses_company, "01");
+  }
+  void TearDown() override {
+    unsetenv("QUSER");
+    std::strcpy(ses_company, "00");
+  }
+  // The dictionary KXOE01FR.DAT whose last record names path entry `entry`,
+  // and a path table whose entry 3 is "<dir>work/".
+  void write_files(std::uint8_t entry) {
+    std::vector<std::uint8_t> first(148, 0), last(148, 0);
+    first[28] = 9;  // only the last record counts
+    last[28] = entry;
+    write_record_file(dir_.path() + "KXOE01FR.DAT", 148, 2, {first, last});
+    std::vector<std::vector<std::uint8_t>> entries;
+    for (int e = 1; e <= 3; ++e) {
+      std::vector<std::uint8_t> p(52, 0);
+      const std::string d = e == 3 ? dir_.path() + "work/" : "/elsewhere/";
+      std::memcpy(p.data(), d.data(), d.size());
+      entries.push_back(p);
+    }
+    write_record_file(dir_.path() + "UTPATHTB.DAT", 52, 3, entries);
+  }
+  TempDir dir_;
+};
+
+TEST_F(SortWorkDir, TheDictionarysLastRecordNamesThePathEntry) {
+  write_files(3);
+  char out[SORT_PATH_SIZE];
+  ASSERT_EQ(sort_work_path(out, SORT_CONTROL_FILE), 0);
+  EXPECT_EQ(std::string(out), dir_.path() + "work/WORK00.DAT");
+  ASSERT_EQ(sort_work_path(out, 1), 0);
+  EXPECT_EQ(std::string(out), dir_.path() + "work/SORT100.DAT");
+}
+
+TEST_F(SortWorkDir, EntryZeroOrNoDictionaryMeansNoDirectory) {
+  write_files(0);
+  char out[SORT_PATH_SIZE];
+  ASSERT_EQ(sort_work_path(out, SORT_CONTROL_FILE), 0);
+  EXPECT_STREQ(out, "WORK00.DAT");
+  std::strcpy(ses_company, "02");  // no KXOE02FR.DAT
+  ASSERT_EQ(sort_work_path(out, 0), 0);
+  EXPECT_STREQ(out, "SORT000.DAT");
 }
 
 }  // namespace

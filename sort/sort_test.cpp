@@ -40,7 +40,7 @@ TEST(SortPlan, ArithmeticOfTheExamples) {
       {"picking", 40960, 82, 78, 1000000, 84, 40876, 486, 2058, 408, 6, 343},
       {"picking_alloy", 12288, 82, 78, 1000, 84, 12204, 145, 7, 122, 1, 7},
       {"remainder", 40960, 16, 16, 2047 * 2 + 1, 20, 40944, 2047, 3, 1137, 1, 3},
-      {"key_plus_four_rounds_up", 40960, 30, 7, 10, 12, 40928, 3410, 1, 1462, 1, 1},
+      {"key_plus_four_rounds_up", 40960, 30, 7, 10, 12, 40928, 3410, 1, 1461, 1, 1},
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,8 +198,8 @@ TEST(SortQuicksort, MatchesStableSortOnKeysAndKeepsTheItems) {
     std::size_t n;
     int distinct;
   };
-  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{100, 1},
-                       Case{1000, 7}, Case{5000, 60000}}) {
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{100, 1}, Case{1000, 7},
+                       Case{5000, 60000}}) {
     SCOPED_TRACE(c.n);
     for (int shape = 0; shape < 3; ++shape) {
       std::vector<Bytes> items = make_items(c.n, c.distinct, static_cast<std::uint32_t>(c.n));
@@ -381,8 +381,8 @@ std::vector<Bytes> expected_run_order(const Shape& s, const std::vector<Bytes>& 
   const int size = plan.item_size;
   std::vector<std::vector<std::uint32_t>> runs;
   for (std::uint32_t start = 0; start < recs.size(); start += plan.per_run) {
-    const std::uint32_t n = std::min<std::uint32_t>(plan.per_run,
-                                                    static_cast<std::uint32_t>(recs.size()) - start);
+    const std::uint32_t n =
+        std::min<std::uint32_t>(plan.per_run, static_cast<std::uint32_t>(recs.size()) - start);
     Bytes items(std::size_t{n} * size, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
       std::memcpy(&items[std::size_t{i} * size], recs[start + i].data() + off,

@@ -348,6 +348,10 @@ const char* rec_file_name(int slot) {
 std::int32_t rec_search(std::int32_t first, std::int32_t last, const void* key, int key_len,
                         void* buf, int rec_len, int key_offset, int slot, int section,
                         int message) {
+  if (rec_len < REC_FREE_MARK || key_len < 0 || key_offset < 0 || key_offset + key_len > rec_len) {
+    msg_report(section, message, "");  // a key that no record can hold is not found
+    return 0;
+  }
   // Mend: where the records from the middle up to `last` are all free, the key
   // may still lie left of the middle; the search goes on in the left half
   // instead of answering "not found".

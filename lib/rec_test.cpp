@@ -80,9 +80,12 @@ TEST_F(RecTest, CreateWithReplaceEmptiesTheFileAndHoldsItExclusively) {
   ASSERT_EQ(rec_create(file("OLD.DAT").c_str(), 1, &slot), RC_OK);
   EXPECT_TRUE(read_file(file("OLD.DAT")).empty());
   EXPECT_NE(file_slots[slot].open_flags, 0);
-  int other = -1;
-  EXPECT_EQ(rec_open(file("OLD.DAT").c_str(), 0, &other), RC_FILE_LOCKED);
-  EXPECT_EQ(other, -1);
+  ChildStation other([&](ChildStation&) {
+    fresh_station();
+    int s = -1;
+    return rec_open(file("OLD.DAT").c_str(), 0, &s);
+  });
+  EXPECT_EQ(other.join(), RC_FILE_LOCKED);
 }
 
 TEST_F(RecTest, OnlyTheFileNamePartIsUpperCased) {
@@ -366,8 +369,16 @@ TEST_F(RecTest, AMasterOpenedByThreeListsClosesAtTheThirdCloseWithItsKeyAreas) {
   EXPECT_EQ(file_slots[m].handle, s.handle);
   EXPECT_GE(file_slots[m].handle, 0);
   EXPECT_EQ(file_slots[m].use_count, 1);
-  int excl = -1;
-  EXPECT_EQ(rec_open(path.c_str(), 1, &excl), RC_FILE_LOCKED);  // still open shared
+  // Another station's exclusive open tells whether the file is still open here.
+  const auto exclusive_elsewhere = [&] {
+    ChildStation other([&](ChildStation&) {
+      fresh_station();
+      int x = -1;
+      return rec_open(path.c_str(), 1, &x);
+    });
+    return other.join();
+  };
+  EXPECT_EQ(exclusive_elsewhere(), RC_FILE_LOCKED);  // still open
 
   ASSERT_EQ(rec_close(m), RC_OK);  // the third
   for (const int i : {m, areas[0], areas[1]}) {
@@ -382,7 +393,7 @@ TEST_F(RecTest, AMasterOpenedByThreeListsClosesAtTheThirdCloseWithItsKeyAreas) {
     EXPECT_EQ(f.key_file[6], 0xFF);
   }
   EXPECT_EQ(rec_find_slot("KXOE", "01", 2), -1);
-  EXPECT_EQ(rec_open(path.c_str(), 1, &excl), RC_OK);  // the descriptor is closed
+  EXPECT_EQ(exclusive_elsewhere(), RC_OK);  // the descriptor is closed
 }
 
 TEST_F(RecTest, CloseListClosesEveryEntryUpToFileNumberZero) {
@@ -484,6 +495,7 @@ TEST_F(RecSearchTest, AReadFailureGivesMinusItsCode) {
   unsigned char buf[kLen];
   EXPECT_EQ(rec_search(1, 9, "ZZ", 2, buf, kLen, 3, slot, 0, 33), -RC_SHORT);
   EXPECT_EQ(rec_search(1, 0, "AA", 2, buf, kLen, 3, slot, 0, 33), 0);  // empty range
+  EXPECT_EQ(rec_search(1, 2, "AA", 2, buf, kLen, 7, slot, 0, 33), 0);  // key past the record
 }
 
 // ---- error mapping ----

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,40 @@ TEST_F(LockTest, ALockedRecordGives6ToAnotherStationUntilItIsUnlocked) {
     other.signal();
     EXPECT_EQ(other.join(), 0) << type;
   }
+}
+
+// Four stations add to one counter record under its lock: no update is lost.
+TEST_F(LockTest, StationsThatLockBeforeTheyUpdateLoseNoUpdate) {
+  constexpr int kStations = 4;
+  constexpr int kRounds = 300;
+  std::vector<std::unique_ptr<ChildStation>> stations;
+  for (int i = 0; i < kStations; ++i) {
+    stations.push_back(std::make_unique<ChildStation>([&](ChildStation& me) {
+      fresh_station();
+      sys_os_type = i % 2 == 0 ? 5 : 6;  // untracked and tracked stations together
+      const int s = open_slot();
+      me.await();  // all start together
+      for (int n = 0; n < kRounds; ++n) {
+        int rc;
+        while ((rc = lock_acquire_record(1, s)) == RC_LOCKED) {
+        }
+        if (rc != RC_OK) return 10;
+        unsigned char buf[kLen];
+        if (rec_read(buf, 1, kLen, s) != RC_OK) return 11;
+        const int value = (buf[0] << 8) | buf[1];
+        buf[0] = static_cast<unsigned char>((value + 1) >> 8);
+        buf[1] = static_cast<unsigned char>(value + 1);
+        if (rec_write(buf, 1, kLen, s) != RC_OK) return 12;
+        (void)lock_release_record(1, s);
+      }
+      return 0;
+    }));
+  }
+  for (auto& st : stations) st->signal();
+  for (auto& st : stations) EXPECT_EQ(st->join(), 0);
+  unsigned char buf[kLen];
+  ASSERT_EQ(rec_read(buf, 1, kLen, slot_), RC_OK);
+  EXPECT_EQ((buf[0] << 8) | buf[1], kStations * kRounds);
 }
 
 TEST_F(LockTest, AHolderThatExitsGivesItsLocksBack) {

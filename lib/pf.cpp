@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kDefaultPrecision = 255;
 constexpr int kMaxDoublePrecision = 254;
-constexpr int kValueDigits = 16;  // significant digits taken from a double
+constexpr int kValueDigits = 16;   // significant digits taken from a double
+constexpr int kProbeDigits = 25;   // digits that decide the rounding
+constexpr int kExactDigits = 780;  // a double's whole decimal expansion fits
 const char kDigitChars[] = "0123456789abcdef";
 
 // One parsed conversion.
@@ -202,47 +204,66 @@ int put_text(PfPut put, void* ctx, const Spec& sp, const Text& t) {
 
 // --- pf_double_text ------------------------------------------------------
 
-// The value's digits: kValueDigits significant digits and the decimal
-// exponent of the first one.
+// The value's leading decimal digits, correctly rounded to kProbeDigits
+// significant digits, and the decimal exponent of the first one.
 struct Digits {
-  char d[kValueDigits];
+  char d[kProbeDigits];
   int exp = 0;
+  double value = 0.0;
 };
+
+// Parses "d.ddd...e[+-]XX" (n significant digits) into digits and exponent.
+int parse_scientific(const char* p, const char* end, char* digits, int n) {
+  int k = 0;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.' && k < n) digits[k++] = *p;
+  int e = 0;
+  if (p < end) std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, e);
+  return e;
+}
 
 Digits value_digits(double v) {
   Digits g;
+  g.value = v;
   std::memset(g.d, '0', sizeof g.d);
   if (v == 0.0) return g;
   char buf[64];
   const auto r =
-      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, kValueDigits - 1);
-  // buf: d.ddddddddddddddde[+-]XX
-  const char* p = buf;
-  g.d[0] = *p++;
-  if (*p == '.') ++p;
-  for (int i = 1; i < kValueDigits && p < r.ptr && *p != 'e'; ++i) g.d[i] = *p++;
-  while (p < r.ptr && *p != 'e') ++p;
-  if (p < r.ptr) {
-    ++p;
-    int e = 0;
-    std::from_chars(*p == '+' ? p + 1 : p, r.ptr, e);
-    g.exp = e;
-  }
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, kProbeDigits - 1);
+  g.exp = parse_scientific(buf, r.ptr, g.d, kProbeDigits);
   return g;
 }
 
-// Rounds to n significant digits by adding half a unit of the last one; a
-// carry out of the first digit makes a new leading 1.
+// Whether the value lies at or above half a unit of digit n - 1, when its
+// probe digits from n on read 5000...0: then the probe may have rounded a
+// value just below the half up, and the exact expansion decides.
+bool exact_half_or_more(const Digits& g, int n) {
+  char exact[kExactDigits + 16];
+  const auto r = std::to_chars(exact, exact + sizeof exact, g.value, std::chars_format::scientific,
+                               kExactDigits - 1);
+  char digits[kExactDigits];
+  (void)parse_scientific(exact, r.ptr, digits, kExactDigits);
+  return digits[n] >= '5';
+}
+
+// Rounds to n significant digits (at most kValueDigits) by adding half a
+// unit of the last one, so that a value exactly half way goes up; a carry out
+// of the first digit makes a new leading 1. Digits from n on become '0'.
 void round_digits(Digits& g, int n) {
-  if (n >= kValueDigits) return;
-  if (n < 0) n = 0;
-  if (g.d[n] < '5') {
-    for (int i = n; i < kValueDigits; ++i) g.d[i] = '0';
+  if (n > kValueDigits) n = kValueDigits;
+  if (n < 0) {  // below half a unit of the first digit kept: nothing is left
+    std::memset(g.d, '0', sizeof g.d);
     return;
   }
-  for (int i = n; i < kValueDigits; ++i) g.d[i] = '0';
-  int i = n - 1;
-  for (; i >= 0; --i) {
+  bool up = g.d[n] >= '5';
+  if (g.d[n] == '5') {
+    bool rest_zero = true;
+    for (int i = n + 1; i < kProbeDigits; ++i) rest_zero = rest_zero && g.d[i] == '0';
+    if (rest_zero) up = exact_half_or_more(g, n);
+  }
+  for (int i = n; i < kProbeDigits; ++i) g.d[i] = '0';
+  if (!up) return;
+  for (int i = n - 1; i >= 0; --i) {
     if (g.d[i] < '9') {
       ++g.d[i];
       return;

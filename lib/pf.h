@@ -94,8 +94,10 @@ char* pf_integer_digits(const void* value, int radix, char* end, int size);
 
 // The engine's double-to-text conversion: style 0 e, 1 f, 2 g, with
 // `precision` decimals (e, f) or significant digits (g), clamped to 0..254.
-// At most 16 significant digits come from the value, rounded half up in
-// decimal; further digits are '0'. NaN gives "nan", infinities "inf" and
+// The value is rounded half up on its exact decimal expansion (0.125 to two
+// decimals is 0.13; 1.005, a binary 1.00499..., is 1.00) at its last digit
+// or at the 16th significant one, whichever comes first; further digits are '0'. NaN gives "nan",
+// infinities "inf" and
 // "-inf". Writes at most cap - 1 characters and a NUL (cap > 0); returns the
 // count written.
 int pf_double_text(double value, char* out, std::size_t cap, int precision, int style);

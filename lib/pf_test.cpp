@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -91,8 +92,13 @@ TEST(PfFormat, ConversionsGiveTheEnginesExactText) {
       {"%f", {0.0}, "0.000000"},
       {"%f", {-1.5}, "-1.500000"},
       {"%.2lf", {9.999}, "10.00"},
-      {"%.2f", {99.995}, "100.00"},
-      {"%.2f", {1.005}, "1.01"},
+      {"%.2f", {99.996}, "100.00"},
+      {"%.2f", {1.005}, "1.00"},  // binary 1.00499999999999989...
+      {"%.2f", {2.345}, "2.35"},  // binary 2.34500000000000019...
+      {"%.2f", {0.125}, "0.13"},  // exactly half way: up
+      {"%.0f", {2.5}, "3"},
+      {"%.1f", {-0.25}, "-0.3"},
+      {"%.3e", {1.0625}, "1.063e+00"},
       {"%.2f", {0.004}, "0.00"},
       {"%.2f", {0.006}, "0.01"},
       {"%.0f", {0.4}, "0"},
@@ -233,6 +239,55 @@ TEST(PfPrintf, WritesThroughTheScreenWithACarriageReturnBeforeEachLineFeed) {
   os_calls = saved;
   EXPECT_EQ(n, 35);  // the carriage returns are the sink's, not counted
   EXPECT_EQ(g_console, "\r\nThe UTCONFIG.DAT file is locked.\a\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Whether v lies exactly half way between two texts of `decimals` decimals.
+bool exact_half(double v, int decimals) {
+  char t[600];
+  std::snprintf(t, sizeof t, "%.400f", v);
+  const std::string s = std::strchr(t, '.') + 1 + decimals;
+  return s[0] == '5' && s.find_first_not_of('0', 1) == std::string::npos;
+}
+
+// Where the engine's rules and the C library's agree (no precision cut, no
+// zero fill of a negative, 16-bit values given as 16-bit), both must give the
+// same text; a fixed sequence of values is the oracle's input.
+TEST(PfFormat, AgreesWithTheCLibraryWhereTheRulesCoincide) {
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+  };
+  char c_text[128];
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t r = next();
+    const auto h = static_cast<std::int16_t>(r);
+    const auto w = static_cast<std::int32_t>(r >> 16);
+    std::snprintf(c_text, sizeof c_text, "%7d|%x|%o|%-9u|%ld|%lx", h,
+                  static_cast<unsigned>(h) & 0xFFFF, static_cast<unsigned>(h) & 0xFFFF,
+                  static_cast<unsigned>(h) & 0xFFFF, static_cast<long>(w),
+                  static_cast<unsigned long>(static_cast<std::uint32_t>(w)));
+    ASSERT_EQ(
+        pf_string("%7d|%x|%o|%-9u|%ld|%lx", h, h, h, h, static_cast<long>(w), static_cast<long>(w)),
+        c_text);
+    // A double of 1 to 17 significant digits and a wide range of exponents.
+    const double mant = static_cast<double>(r >> 11) / 9007199254740992.0;
+    const int e10 = static_cast<int>(r % 41) - 20;
+    const double v = (r & 1 ? -1 : 1) * mant * std::pow(10.0, e10);
+    std::snprintf(c_text, sizeof c_text, "%.6e|%.3e", v, v);
+    ASSERT_EQ(pf_string("%.6e|%.3e", v, v), c_text) << v;
+    // Exact halves go up here and to even in the C library: left out.
+    if (std::fabs(v) < 1e12 && !exact_half(v, 4) && !exact_half(v, 2)) {
+      std::snprintf(c_text, sizeof c_text, "%.4f|%12.2f", v, v);
+      ASSERT_EQ(pf_string("%.4f|%12.2f", v, v), c_text) << v;
+    }
+  }
 }
 
 }  // namespace

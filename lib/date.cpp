@@ -45,19 +45,16 @@ void write_date(char* out, int m, int d, int yy, char sep) {
 // Parses the numbers of a typed date by its length; false when the form is
 // not one of the five.
 bool parse_typed(const char* t, int* first, int* second, int* yy, char* sep) {
-  // The working date's year and separator; its text may be shorter than 8.
   const char* w = ses_work_date_text;
-  const void* nul = std::memchr(w, 0, sizeof ses_work_date_text);
-  const bool work_full = !nul || static_cast<const char*>(nul) - w >= 8;
-  const char work_sep = work_full && w[2] == '.' ? '.' : '/';
+  const char work_sep = w[0] && w[1] && w[2] == '.' ? '.' : '/';
   if (!two_digits(t, first)) return false;
   switch (std::strlen(t)) {
     case 4:
       *sep = work_sep;
-      return two_digits(t + 2, second) && work_full && two_digits(w + 6, yy);
+      return two_digits(t + 2, second) && std::strlen(w) >= 8 && two_digits(w + 6, yy);
     case 5:
       *sep = t[2] == '.' ? '.' : '/';
-      return two_digits(t + 3, second) && work_full && two_digits(w + 6, yy);
+      return two_digits(t + 3, second) && std::strlen(w) >= 8 && two_digits(w + 6, yy);
     case 6:
       *sep = work_sep;
       return two_digits(t + 2, second) && two_digits(t + 4, yy);

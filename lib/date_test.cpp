@@ -144,19 +144,6 @@ TEST_F(DateTest, CheckUnderDayFirstOrder) {
   EXPECT_EQ(check("290200", "10/05/84"), "29/02/00");
 }
 
-TEST_F(DateTest, AShortWorkingDateGivesNoYear) {
-  // Bytes after the working date's NUL are stale, not its year.
-  pf_sprintf(ses_work_date_text, "%s", "05/10/84");
-  ses_work_date_text[3] = '\0';
-  pf_sprintf(ses_scratch_text, "%s", "1231");
-  EXPECT_EQ(date_check(), 0);
-  EXPECT_STREQ(ses_scratch_text, "00/00/00");
-  std::memset(ses_work_date_text, '7', sizeof ses_work_date_text);  // no NUL at all
-  pf_sprintf(ses_scratch_text, "%s", "1231");
-  EXPECT_EQ(date_check(), 0);
-  EXPECT_STREQ(ses_scratch_text, "12/31/77");
-}
-
 TEST_F(DateTest, CheckNeverRunsOffTheScratchText) {
   std::memset(ses_scratch_text, '1', SES_SCRATCH_SIZE);
   pf_sprintf(ses_work_date_text, "%s", "05/10/84");

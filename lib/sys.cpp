@@ -1,15 +1,155 @@
-// Minimal stand-in so that the components built first can link; replaced whole
-// by this component's own implementation.
+// Library start-up, operating-system type, station number and the end of the
+// run (see sys.h).
 #include "lib/sys.h"
 
-#include <cstdlib>
+#include <csignal>
+#include <cstring>
+
+#include "lib/lock.h"
+#include "lib/pf.h"
+#include "lib/rec.h"
+#include "lib/scr.h"
+#include "lib/ses.h"
+#include "platform/os_clock.h"
+#include "platform/os_env.h"
+#include "platform/os_proc.h"
+#include "platform/os_term.h"
 
 int sys_os_type = 5;
 int sys_printer_count = 31;
+int sys_netware_version = 0;
+int sys_netware_subversion = 0;
+int sys_current_station = 0;
+bool sys_initialised = false;
+bool sys_console_initialised = false;
+char sys_own_overlay_name[SYS_OVERLAY_NAME_SIZE];
 
-void sys_init() {}
-int sys_station_init() { return 0; }
-int sys_station_number() { return 0; }
-void sys_exit(int signal) { std::exit(signal ? 255 : 0); }
-void sys_fatal_exit() { std::exit(1); }
-void sys_delay() {}
+namespace {
+
+constexpr int kPlainDos = 5;
+constexpr int kNetWare = 6;
+constexpr int kAlloy = 7;
+constexpr int kConcurrentDos = 23;
+constexpr int kEnvDirCap = 512;
+
+volatile std::sig_atomic_t g_exiting = 0;
+
+// The station number as sys_station_init will find it, before it has run:
+// every operating-system type answers 0 on Linux, TERMNO replaces it.
+int station_guess() {
+  if (sys_console_initialised) return sys_current_station;
+  const char* t = os_env_get("TERMNO");
+  return t != nullptr ? sys_station_from_text(t) : 0;
+}
+
+void on_end_signal(int sig) { sys_exit(sig); }
+
+// The clean-up of every end of the run, then the end with `status`. A second
+// end while one runs (a signal during the clean-up) ends at once.
+[[noreturn]] void end_run(int sig, int status) {
+  if (g_exiting) os_exit(status);
+  g_exiting = 1;
+  // The open printer is closed here once the printer layer exists (lib/prn).
+  lock_release_all();
+  if (sig != 0) pf_printf("\r\n  SIGNAL %d CAUGHT!\r\n", sig);
+  scr_flush();
+  if (sys_initialised) rec_close_all();
+  scr_shutdown();
+  os_term_restore();
+  os_signals_default();
+  os_exit(status);
+}
+
+int parse_sign(const char*& p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '-' || *p == '+') return *p++ == '-' ? -1 : 1;
+  return 1;
+}
+
+}  // namespace
+
+int sys_env_number(const char* text) {
+  const char* p = text;
+  const int sign = parse_sign(p);
+  long v = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > 32768) v = 32768;
+  }
+  v *= sign;
+  if (v > 32767) v = 32767;
+  return static_cast<int>(v);
+}
+
+int sys_station_from_text(const char* text) {
+  const char* p = text;
+  const int sign = parse_sign(p);
+  int v = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) v = (v * 10 + (*p - '0')) % 32;
+  return sign < 0 ? (32 - v) % 32 : v;
+}
+
+int sys_detect_os() { return kPlainDos; }
+
+int sys_dir_writable(const char* prefix) {
+  char path[kEnvDirCap + 16];
+  const int n = pf_sprintf(path, "%sQ2YXTF%02d.TMP", prefix, station_guess());
+  if (n < 0 || n >= static_cast<int>(sizeof path)) return -1;
+  return os_probe_create(path) == 0 ? 0 : -1;
+}
+
+void sys_check_env_dir(const char* name) {
+  const char* v = os_env_get(name);
+  if (v == nullptr) return;
+  if (std::strlen(v) < kEnvDirCap && sys_dir_writable(v) == 0) return;
+  pf_printf("\n\nInvalid Environment Variable \"%s\".", name);
+  pf_printf("\nPlease correct and re-try.");
+  pf_printf("\nExiting to Operating System.\n");
+  sys_fatal_exit();
+}
+
+void sys_init() {
+  if (sys_initialised) return;
+  sys_initialised = true;
+  rec_init_slots();
+  ses_date_order = 0;
+  ses_date_format = 0;
+  sys_os_type = sys_detect_os();
+  if (const char* t = os_env_get("OSTYPE"); t != nullptr) sys_os_type = sys_env_number(t);
+  sys_printer_count = 5;
+  if (sys_os_type == kNetWare) {
+    // No file server answers on Linux: both version numbers stay 0.
+    sys_netware_version = 0;
+    sys_netware_subversion = 0;
+    sys_printer_count = 10;
+  } else if (sys_os_type == kAlloy) {
+    sys_printer_count = 7;
+  } else if (sys_os_type == kConcurrentDos) {
+    sys_printer_count = 31;
+  }
+  sys_check_env_dir("QUSER");
+  sys_check_env_dir("QPROGS");
+  sys_check_env_dir("QFILES");
+}
+
+int sys_station_init() {
+  if (sys_console_initialised) return sys_current_station;
+  if (!sys_initialised) sys_init();
+  scr_reset_windows();
+  // Every type's own station service answers 0 on Linux; TERMNO replaces it.
+  sys_current_station = station_guess();
+  sys_console_initialised = true;
+  os_signals_install(on_end_signal);
+  return sys_current_station;
+}
+
+int sys_station_number() {
+  if (!sys_initialised) sys_init();
+  return sys_station_init();
+}
+
+void sys_exit(int signal) { end_run(signal, signal == 0 ? 0 : 255); }
+
+void sys_fatal_exit() { end_run(0, 1); }
+
+void sys_delay() { os_sleep_ms(1); }

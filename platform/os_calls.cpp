@@ -3,13 +3,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 
 static_assert(OS_EINTR == EINTR && OS_EIO == EIO && OS_EAGAIN == EAGAIN && OS_ENOSPC == ENOSPC);
+static_assert(OS_ENOENT == ENOENT && OS_ENOMEM == ENOMEM && OS_EACCES == EACCES);
 
 namespace {
 
@@ -133,11 +136,44 @@ int real_tcflush(int fd, int queue) {
   return note(::tcflush(fd, queue));
 }
 
+int real_execv(const char* path, char* const argv[]) {
+  if (fault_fires(OsCall::Execv)) return -1;
+  return note(::execv(path, argv));
+}
+int real_access_exec(const char* path) {
+  if (fault_fires(OsCall::Access)) return -1;
+  struct stat st {};
+  if (note(::stat(path, &st)) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EACCES;
+    g_last_errno = EACCES;
+    return -1;
+  }
+  return note(::access(path, X_OK));
+}
+long real_readlink(const char* path, char* buf, std::size_t n) {
+  if (fault_fires(OsCall::Readlink)) return -1;
+  return note(static_cast<long>(::readlink(path, buf, n)));
+}
+int real_sigaction(int sig, void (*handler)(int), bool ignore, const int* mask_sigs) {
+  if (fault_fires(OsCall::Sigaction)) return -1;
+  struct sigaction sa {};
+  sa.sa_handler = handler != nullptr ? handler : ignore ? SIG_IGN : SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  for (const int* m = mask_sigs; m != nullptr && *m != 0; ++m) sigaddset(&sa.sa_mask, *m);
+  return note(::sigaction(sig, &sa, nullptr));
+}
+[[noreturn]] void real_exit_process(int status) {
+  ++g_calls[static_cast<int>(OsCall::Exit)];
+  ::_exit(status);
+}
+
 constexpr OsCallTable kRealCalls = {
-    real_open,       real_close,          real_pread,   real_pwrite,    real_read,
-    real_write,      real_fcntl_lock,     real_unlink,  real_ftruncate, real_fsync,
-    real_fstat_size, real_lseek,          real_poll_in, real_tcgetattr, real_tcsetattr,
-    real_tcflush,    real_clock_realtime, real_sleep_ns};
+    real_open,       real_close,          real_pread,       real_pwrite,    real_read,
+    real_write,      real_fcntl_lock,     real_unlink,      real_ftruncate, real_fsync,
+    real_fstat_size, real_lseek,          real_poll_in,     real_tcgetattr, real_tcsetattr,
+    real_tcflush,    real_clock_realtime, real_sleep_ns,    real_execv,     real_access_exec,
+    real_readlink,   real_sigaction,      real_exit_process};
 
 }  // namespace
 

@@ -38,14 +38,22 @@ enum class OsCall : int {
   TcFlush,
   ClockGet,  // clock_gettime(CLOCK_REALTIME)
   Sleep,     // nanosleep
+  Execv,     // starting another executable in this process
+  Access,    // whether a file may be executed
+  Readlink,  // the path of this process's own executable
+  Sigaction,
+  Exit,  // counted only; never made to fail
   Count
 };
 
 // Linux errno values that tests inject, named here so that code above the
 // platform layer needs no <cerrno> of the system's (checked in os_calls.cpp).
+inline constexpr int OS_ENOENT = 2;
 inline constexpr int OS_EINTR = 4;
 inline constexpr int OS_EIO = 5;
 inline constexpr int OS_EAGAIN = 11;
+inline constexpr int OS_ENOMEM = 12;
+inline constexpr int OS_EACCES = 13;
 inline constexpr int OS_ENOSPC = 28;
 
 struct OsCallTable {
@@ -69,6 +77,16 @@ struct OsCallTable {
   int (*tcflush)(int fd, int queue);
   int (*clock_realtime)(long* sec, long* nsec);
   int (*sleep_ns)(long nsec);
+  // Answers only when the executable could not be started (-1, errno set).
+  int (*execv)(const char* path, char* const argv[]);
+  // 0 when path is a file this process may execute, -1 (errno set) when not.
+  int (*access_exec)(const char* path);
+  long (*readlink)(const char* path, char* buf, std::size_t n);
+  // Sets the handling of signal sig: handler null and ignore false the
+  // default, handler null and ignore true ignored, else handler, which runs
+  // with the signals of `mask_sigs` (0-terminated, may be null) blocked.
+  int (*sigaction)(int sig, void (*handler)(int), bool ignore, const int* mask_sigs);
+  [[noreturn]] void (*exit_process)(int status);
 };
 
 // The live table. Platform code calls through it; tests may swap entries.

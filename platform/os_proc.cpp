@@ -1,0 +1,61 @@
+// Processes: exec, exit, signals, own directory (see os_proc.h).
+#include "platform/os_proc.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/os_calls.h"
+
+const int os_end_signals[4] = {SIGHUP, SIGTERM, SIGQUIT, 0};
+
+namespace {
+
+const int kIgnored[] = {SIGINT, SIGTSTP};
+void (*g_on_end)(int) = nullptr;
+
+}  // namespace
+
+int os_exec(const char* path, const char* const argv[]) {
+  // execv keeps the handlers' dispositions out of the new image anyway; put
+  // the defaults back so that the ignored ones do not leak into it.
+  os_signals_default();
+  (void)os_calls.execv(path, const_cast<char* const*>(argv));
+  const int err = errno != 0 ? errno : OS_ENOENT;
+  if (g_on_end != nullptr) os_signals_install(g_on_end);
+  return err;
+}
+
+bool os_can_exec(const char* path) { return path[0] != 0 && os_calls.access_exec(path) == 0; }
+
+int os_self_dir(char* out, std::size_t cap) {
+  char buf[4096];
+  out[0] = 0;
+  const long n = os_calls.readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return -1;
+  buf[n] = 0;
+  char* slash = std::strrchr(buf, '/');
+  if (slash == nullptr) return -1;
+  const std::size_t len = static_cast<std::size_t>(slash - buf) + 1;
+  if (len + 1 > cap) return -1;
+  std::memcpy(out, buf, len);
+  out[len] = 0;
+  return 0;
+}
+
+void os_signals_install(void (*on_end)(int)) {
+  g_on_end = on_end;
+  for (const int* s = os_end_signals; *s != 0; ++s) {
+    (void)os_calls.sigaction(*s, on_end, false, os_end_signals);
+  }
+  for (const int s : kIgnored) (void)os_calls.sigaction(s, nullptr, true, nullptr);
+}
+
+void os_signals_default() {
+  for (const int* s = os_end_signals; *s != 0; ++s) {
+    (void)os_calls.sigaction(*s, nullptr, false, nullptr);
+  }
+  for (const int s : kIgnored) (void)os_calls.sigaction(s, nullptr, false, nullptr);
+}
+
+void os_exit(int status) { os_calls.exit_process(status); }

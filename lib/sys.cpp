@@ -111,7 +111,9 @@ void sys_check_env_dir(const char* name) {
 void sys_init() {
   if (sys_initialised) return;
   sys_initialised = true;
-  rec_init_slots();
+  // The slot table starts out free (lib/rec) and is not cleared here: the
+  // start-up may run after files were opened (a first need of the station
+  // number), and clearing would lose them.
   ses_date_order = 0;
   ses_date_format = 0;
   sys_os_type = sys_detect_os();

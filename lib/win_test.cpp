@@ -10,6 +10,7 @@
 #include "lib/mem.h"
 #include "lib/scr.h"
 #include "lib/ses.h"
+#include "lib/sys.h"
 #include "platform/os_calls.h"
 #include "platform/os_video.h"
 #include "tests/support/ansi_station.h"
@@ -22,6 +23,7 @@ class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
     os_calls.write = discard_write;  // the console: the adapter is the oracle
+    (void)sys_station_init();        // as at process start, before any window
     mem_reset();
     ansi_station_fill(ses_station_record);
     ses_station_record[SES_ST_DISPLAY] = 2;

@@ -137,7 +137,9 @@ void sys_init() {
 int sys_station_init() {
   if (sys_console_initialised) return sys_current_station;
   if (!sys_initialised) sys_init();
-  scr_reset_windows();
+  // The window table and the screen output buffer start out empty (lib/scr);
+  // they are not cleared here, since the screen's first output may be what
+  // runs this (a window already open would be lost).
   // Every type's own station service answers 0 on Linux; TERMNO replaces it.
   sys_current_station = station_guess();
   sys_console_initialised = true;

@@ -191,6 +191,23 @@ TEST(Calc, SelectRefusesAValueTheFieldCannotHold) {
 
 TEST(Calc, QuitLeavesTheFieldAsItWas) { EXPECT_EQ(run(keys_of("42"), 6, "abc"), "abc"); }
 
+TEST(Calc, WorksWithoutATapeWhenThePoolIsFull) {
+  mem_reset();
+  std::vector<void*> hog;
+  while (void* p = mem_alloc(1024)) hog.push_back(p);
+  while (void* p = mem_alloc(6)) hog.push_back(p);
+  fake.clear();
+  fake.keys = keys_of("2+3=");
+  fake.next = 0;
+  calc_set_screen(&kFake);
+  char out[16] = "";
+  EXPECT_EQ(calc_popup(out, 10), 0);
+  calc_set_screen(nullptr);
+  EXPECT_EQ(calc_state().tape_size, 0);
+  EXPECT_DOUBLE_EQ(calc_state().total, 5);
+  mem_reset();
+}
+
 TEST(Calc, WindowFailureEndsAtOnce) {
   fake.open_fails = true;
   calc_set_screen(&kFake);

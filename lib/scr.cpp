@@ -174,7 +174,10 @@ int scr_put_char(int ch) {
 }
 
 void scr_flush() {
-  if (g_console_len > 0) os_term_write(g_console, static_cast<std::size_t>(g_console_len));
+  if (g_console_len > 0) {
+    os_term_write(g_console, static_cast<std::size_t>(g_console_len));
+    os_video_forget_console_state();
+  }
   g_console_len = 0;
   if (scr_direct_video()) os_video_present();
 }

@@ -22,6 +22,15 @@ std::uint16_t g_rendered[kCells];
 bool g_rendered_valid = false;
 int g_rendered_for = 0;
 
+// What the console shows now: its attribute (-1 unknown) and the cell its
+// cursor is at (-1 unknown, or pending a wrap after the last column).
+int g_term_sgr = -1;
+int g_term_at = -1;
+
+constexpr std::uint16_t kBlank = ' ' | 0x07 << 8;
+// A tail of blanks at least this long is erased rather than written.
+constexpr int kEraseMin = 8;
+
 // CGA colour number -> ANSI colour number.
 constexpr int kCgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -67,6 +76,55 @@ void append_sgr(std::string& out, int attr, bool mono) {
   out.push_back('m');
 }
 
+std::uint16_t cell_at(const std::uint8_t* ram, int i) {
+  int ch = ram[2 * i];
+  if (ch < 0x20) ch = ' ';
+  return static_cast<std::uint16_t>(ch | ram[2 * i + 1] << 8);
+}
+
+// Sends one cell (its attribute first when the console's differs).
+void render_cell(std::string& out, int i, std::uint16_t cell, bool mono) {
+  if (g_term_at != i) append_cup(out, i / OS_VIDEO_COLS, i % OS_VIDEO_COLS);
+  const int attr = cell >> 8;
+  if (attr != g_term_sgr) append_sgr(out, attr, mono);
+  out.push_back(static_cast<char>(cell & 0xFF));
+  g_rendered[i] = cell;
+  g_term_sgr = attr;
+  g_term_at = (i % OS_VIDEO_COLS == OS_VIDEO_COLS - 1) ? -1 : i + 1;
+}
+
+// Whether an erased cell in this attribute looks like a blank of it: colours
+// are erased in the background colour; the monochrome reverse is not erased.
+bool erase_shows(int attr, bool mono) { return !mono || (attr & 0x70) == 0; }
+
+// Sends the changed cells of one row; a changed tail of blanks of one
+// attribute is erased to the end of the line instead.
+void render_row(std::string& out, const std::uint8_t* ram, int row, bool mono) {
+  const int first = row * OS_VIDEO_COLS;
+  const std::uint16_t last = cell_at(ram, first + OS_VIDEO_COLS - 1);
+  int tail = OS_VIDEO_COLS;
+  if ((last & 0xFF) == ' ' && erase_shows(last >> 8, mono)) {
+    while (tail > 0 && cell_at(ram, first + tail - 1) == last) --tail;
+  }
+  bool tail_changed = false;
+  for (int c = tail; c < OS_VIDEO_COLS && !tail_changed; ++c) {
+    tail_changed = g_rendered[first + c] != last;
+  }
+  const bool erase = tail_changed && OS_VIDEO_COLS - tail >= kEraseMin;
+  const int end = erase ? tail : OS_VIDEO_COLS;
+  for (int c = 0; c < end; ++c) {
+    const std::uint16_t cell = cell_at(ram, first + c);
+    if (cell != g_rendered[first + c]) render_cell(out, first + c, cell, mono);
+  }
+  if (!erase) return;
+  if (g_term_at != first + tail) append_cup(out, row, tail);
+  if ((last >> 8) != g_term_sgr) append_sgr(out, last >> 8, mono);
+  out += "[K";
+  g_term_sgr = last >> 8;
+  g_term_at = first + tail;
+  for (int c = tail; c < OS_VIDEO_COLS; ++c) g_rendered[first + c] = last;
+}
+
 }  // namespace
 
 std::uint8_t* os_video_ram(int segment) {
@@ -104,35 +162,31 @@ void os_video_bell() { g_bell = true; }
 
 void os_video_invalidate() { g_rendered_valid = false; }
 
+void os_video_forget_console_state() {
+  g_term_sgr = -1;
+  g_term_at = -1;
+}
+
 std::string os_video_render() {
   const std::uint8_t* ram = shown_ram();
   const bool mono = g_shown == OS_VIDEO_MONO;
   std::string out;
   if (!g_rendered_valid || g_rendered_for != g_shown) {
     out += "\x1b[0m\x1b[2J";
-    for (std::uint16_t& c : g_rendered) c = static_cast<std::uint16_t>(' ' | 0x07 << 8);
+    for (std::uint16_t& c : g_rendered) c = kBlank;
     g_rendered_valid = true;
     g_rendered_for = g_shown;
+    g_term_sgr = -1;
+    g_term_at = -1;
   }
-  int at = -1;  // cell index the console cursor is at, -1 unknown
-  int sgr = -1;
-  for (int i = 0; i < kCells; ++i) {
-    int ch = ram[2 * i];
-    const int attr = ram[2 * i + 1];
-    if (ch < 0x20) ch = ' ';
-    const auto cell = static_cast<std::uint16_t>(ch | attr << 8);
-    if (cell == g_rendered[i]) continue;
-    if (at != i) append_cup(out, i / OS_VIDEO_COLS, i % OS_VIDEO_COLS);
-    if (attr != sgr) append_sgr(out, attr, mono);
-    out.push_back(static_cast<char>(ch));
-    g_rendered[i] = cell;
-    sgr = attr;
-    at = (i % OS_VIDEO_COLS == OS_VIDEO_COLS - 1) ? -1 : i + 1;
-  }
-  if (sgr >= 0) out += "\x1b[0m";
+  for (int row = 0; row < OS_VIDEO_ROWS; ++row) render_row(out, ram, row, mono);
   if (g_bell) out.push_back('\a');
   g_bell = false;
-  append_cup(out, g_cur_row, g_cur_col);
+  const int cursor = g_cur_row * OS_VIDEO_COLS + g_cur_col;
+  if (cursor != g_term_at) {
+    append_cup(out, g_cur_row, g_cur_col);
+    g_term_at = cursor;
+  }
   return out;
 }
 

@@ -55,3 +55,7 @@ void os_video_present();
 // Forgets what was rendered (the console was cleared by someone else): the next
 // render sends the whole screen.
 void os_video_invalidate();
+
+// Forgets the console's attribute and cursor (someone else wrote to it): the
+// next render sends both.
+void os_video_forget_console_state();

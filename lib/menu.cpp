@@ -2,6 +2,7 @@
 #include "lib/menu.h"
 
 #include <cstring>
+#include <string>
 
 #include "lib/edit.h"
 #include "lib/hlp.h"
@@ -80,10 +81,9 @@ void menu_help() {
   pgm_chain("P00");
 }
 
-// Handles a 'P' answer that names no item; returns only when it is refused.
-void program_request(const char* answer, int mode) {
-  char name[8];
-  if (!menu_program_request(answer, ses_module_code, name)) return;
+// Handles a 'P' answer of the program-request form: chains, or in mode 3
+// refuses it with a message and returns.
+void program_request(const char* name, int mode) {
   if (mode == 3) {
     (void)msg_report(kRefusedSection, kRefusedMessage, nullptr);
     return;
@@ -164,12 +164,17 @@ int menu_select(const char* const* items, int count, int mode) {
         if (mode == 1 || mode == 3) return 0;
         if (mode == 0 || mode == 2) quit(mode);
         continue;
-      case 'P':
-        if (p_item == 0 || !answer_begins(items[p_item], answer)) {
-          program_request(answer, mode);
+      case 'P': {
+        // A program request only in its own form; any other 'P' answer is
+        // matched against the items.
+        char name[8];
+        const bool p_prefix = p_item != 0 && answer_begins(items[p_item], answer);
+        if (!p_prefix && menu_program_request(answer, ses_module_code, name)) {
+          program_request(name, mode);
           continue;
         }
         break;
+      }
       default:
         break;
     }

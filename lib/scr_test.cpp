@@ -316,8 +316,8 @@ TEST_F(ScrVideoTest, OnlyTheHighestAttributeBitDecidesTheColour) {
   const struct {
     int flags;
     int colour;
-  } cases[] = {{0, 0x07}, {1, 0x0F}, {2, 0x4E}, {0x0A, 0x1F}, {0x0B, 0x1F}, {0x20, 0x2F},
-               {0x3F, 0x2F}, {0x14, 0x17}};
+  } cases[] = {{0, 0x07},    {1, 0x0F},    {2, 0x4E},    {0x0A, 0x1F},
+               {0x0B, 0x1F}, {0x20, 0x2F}, {0x3F, 0x2F}, {0x14, 0x17}};
   for (const auto& c : cases) {
     scr_set_attr(c.flags);
     EXPECT_EQ(scr_attr_word, c.colour << 8) << "flags " << c.flags;

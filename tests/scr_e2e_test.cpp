@@ -69,6 +69,7 @@ TEST_F(ScrDemo, FillCharactersAndInputAttributeWhileEditing) {
   start();
   term_->type("e\r");
   ASSERT_TRUE(term_->wait_for("HELLO WORLD_________", 5000, 5)) << term_->screen();
+  term_->settle(30, 2000);  // the cursor move follows the text
   EXPECT_TRUE(term_->cell(5, 10).underline);  // input field
   EXPECT_TRUE(term_->cell(5, 10).bold);       // and the field's own bright
   EXPECT_EQ(term_->cursor_row(), 5);

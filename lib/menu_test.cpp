@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "lib/kbd.h"
 #include "lib/msg.h"
+#include "lib/pgm.h"
 #include "lib/scr.h"
 #include "lib/ses.h"
 #include "tests/support/ansi_station.h"
@@ -74,12 +76,19 @@ struct AnswerCase {
 
 TEST_F(MenuTest, Answers) {
   const AnswerCase cases[] = {
-      {"d\r", 1, 2},        {"DA\r", 1, 2},      {"h\r", 0, 1},    {"7\r", 1, 4 + 7},
-      {"0\r", 1, 4 + 0},    {"99\r", 1, 4 + 99}, {"#\rn\r", 1, 3},  // the number prompt, then an
-                                                                    // item
+      {"d\r", 1, 2},
+      {"DA\r", 1, 2},
+      {"h\r", 0, 1},
+      {"7\r", 1, 4 + 7},
+      {"0\r", 1, 4 + 0},
+      {"99\r", 1, 4 + 99},
+      {"#\rn\r", 1, 3},    // the number prompt, then an
+                           // item
       {"\rx\rh\r", 1, 1},  // empty and unknown answers are asked again
-      {"q\r", 1, 0},        {"q\r", 3, 0},       {"q\rn\r", 4, 3},  // Quit does nothing in another
-                                                                    // mode
+      {"q\r", 1, 0},
+      {"q\r", 3, 0},
+      {"q\rn\r", 4, 3},      // Quit does nothing in another
+                             // mode
       {"p5\rh\r", 3, 1},     // a program request refused in mode 3
       {"p1234\rh\r", 1, 1},  // not a program request: no item either
   };
@@ -114,10 +123,24 @@ TEST_F(MenuTest, PAnswersThatAreNoRequestSelectItems) {
   EXPECT_EQ(menu_select(items, 2, 3), 1);
 }
 
+// The request that a chaining answer leaves for the dispatcher (a module
+// without company files, so that no program directory is looked up).
+std::string chained(const std::function<void()>& run) {
+  pgm_request_text[0] = 0;
+  try {
+    run();
+  } catch (const PgmReturn&) {
+    return pgm_request_text;
+  }
+  return "(no chain)";
+}
+
 TEST_F(MenuTest, QuitAndProgramRequestsChain) {
-  EXPECT_DEATH(select("q\r", 0), "");
-  EXPECT_DEATH(select("q\r", 2), "");
-  EXPECT_DEATH(select("p5\r", 1), "");
+  std::strcpy(ses_module_code, "TQMV");
+  EXPECT_EQ(chained([&] { select("q\r", 0); }), "TQMV0002.OVR");
+  EXPECT_EQ(chained([&] { select("q\r", 2); }), "KORAX.OVR");
+  EXPECT_EQ(chained([&] { select("p5\r", 1); }), "TQMV0502.OVR");
+  EXPECT_EQ(chained([&] { select("ptqmv3\r", 0); }), "TQMV0302.OVR");
 }
 
 struct RequestCase {
@@ -161,12 +184,23 @@ TEST_F(MenuTest, BreakMenuRestoresTheWindowAndEnds) {
   EXPECT_EQ(window_depth, 1);
   window_depth = 0;
   window_table[1] = WindowEntry{};
-  EXPECT_DEATH(
-      {
-        con_.type("m");
-        menu_break(1);
-      },
-      "");
+  std::strcpy(ses_module_code, "TQMV");
+  EXPECT_EQ(chained([&] {
+              con_.type("m");
+              menu_break(1);
+            }),
+            "TQMV0002.OVR");
+  EXPECT_EQ(chained([&] {
+              con_.type("p");
+              menu_break(1);
+            }),
+            "KORAX.OVR");
+  std::strcpy(ses_module_code, "ORAX");
+  EXPECT_EQ(chained([&] {
+              con_.type("M");
+              menu_break(1);
+            }),
+            "KORAX.OVR");
   EXPECT_EXIT(
       {
         con_.type("q");

@@ -199,6 +199,7 @@ void scr_send_coordinate(int value) {
 }
 
 int scr_set_cursor(int row, int col) {
+  scr_console_setup();
   WindowEntry& w = window_table[window_depth];
   if (window_depth > 0) {
     if (row > w.last_row) row = w.last_row;
@@ -231,6 +232,7 @@ int scr_set_cursor(int row, int col) {
 }
 
 int scr_set_attr(int flags) {
+  scr_console_setup();
   scr_attr_flags = flags & 0x3F;
   if (scr_direct_video()) {
     scr_attr_word = scr_colours[0] << 8;
@@ -333,6 +335,7 @@ void scr_put_text(const char* s, int width) {
 }
 
 void scr_choose_backend() {
+  scr_console_setup();
   std::uint8_t& type = ses_station_record[SES_ST_DISPLAY];
   if (type != 0) {
     int kind = 3;
@@ -351,6 +354,7 @@ void scr_choose_backend() {
 }
 
 void scr_clear_screen() {
+  scr_console_setup();
   scr_set_attr(0);
   free_popups();
   scr_mirror_level = 0;

@@ -28,10 +28,11 @@
 // add strings 2-6. In direct video the first byte of each string is a colour
 // and only the highest set bit decides it.
 //
-// Order of calls: the first scr_put_char (or key) sets the console up (raw
-// mode); scr_choose_backend runs once the station record is loaded;
-// scr_clear_screen (the screen frame's full clear) turns mirroring on;
-// scr_shutdown before the process ends or starts another overlay.
+// Order of calls: the first output call (character, cursor, attribute, back
+// end, clear) or key sets the console up (the station init, which resets the
+// window table once per process; raw mode); scr_choose_backend runs once the station record is
+// loaded; scr_clear_screen (the screen frame's full clear) turns mirroring on; scr_shutdown before
+// the process ends or starts another overlay.
 #pragma once
 
 #include <cstdint>

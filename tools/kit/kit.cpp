@@ -29,6 +29,8 @@ std::string with_slash(std::string s) {
 
 }  // namespace
 
+KitReindex kit_reindex_step = nullptr;
+
 KitRegistration::KitRegistration(bool checker, int order, const char* name, KitStep step) {
   registry().push_back({checker, order, name, step});
 }

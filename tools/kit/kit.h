@@ -59,6 +59,10 @@ struct KitRegistration {
 #define KIT_CHECKER(order, name, fn) \
   static const KitRegistration KIT_CAT(kit_checker_, __LINE__)(true, order, name, fn)
 
+// The reindex command (kit_reindex.cpp sets it when it is linked in).
+using KitReindex = int (*)(KitContext&, const std::string& file);
+extern KitReindex kit_reindex_step;
+
 // Runs every writer (checker) in order; the first non-zero answer stops.
 int kit_run(KitContext& ctx, bool checkers);
 
@@ -82,13 +86,13 @@ struct KitFile {
   char type = 'M';  // 'M' master data file, 'K' key file
   int rec_len = 0;  // master: record length; key file: node size
   int capacity = 0;
-  int path = 1;                  // path-table entry of the data file's directory
-  std::vector<int> keys;         // master: its key files in area order
-  std::vector<KitField> control; // master: group 1 (record 0)
-  std::vector<KitField> fields;  // master: group 2 (data records)
-  int master = 0;                // key file: its master
-  char kind = 'S';               // key file: 'P' primary, 'S' secondary
-  std::vector<KitField> parts;   // key file: the key parts (data field's type and length)
+  int path = 1;                   // path-table entry of the data file's directory
+  std::vector<int> keys;          // master: its key files in area order
+  std::vector<KitField> control;  // master: group 1 (record 0)
+  std::vector<KitField> fields;   // master: group 2 (data records)
+  int master = 0;                 // key file: its master
+  char kind = 'S';                // key file: 'P' primary, 'S' secondary
+  std::vector<KitField> parts;    // key file: the key parts (data field's type and length)
   std::vector<const toml::table*> records;  // demo records (field number = value)
   const toml::table* control_values = nullptr;
 };
@@ -125,7 +129,8 @@ std::string kit_path_entry(const KitContext& ctx, int entry);
 // the bytes of a fresh IndexHeader node; free records; bytes at an offset.
 // 0 or a library code.
 int kit_write_data_file(const std::string& path, const KitDict& d, const KitFile& m);
-std::vector<std::uint8_t> kit_index_header(const KitDict& d, const KitFile& k, std::int32_t capacity);
+std::vector<std::uint8_t> kit_index_header(const KitDict& d, const KitFile& k,
+                                           std::int32_t capacity);
 int kit_write_free(int slot, std::int64_t offset, std::int64_t count, int len);
 int kit_write_at(int slot, std::int64_t offset, const std::vector<std::uint8_t>& bytes);
 // Dictionaries (kit_dictionaries.cpp): writes one. 0, or 1 after a message.
@@ -147,7 +152,9 @@ inline void kit_put32(std::uint8_t* p, std::int32_t v) {
   p[2] = static_cast<std::uint8_t>(u >> 8);
   p[3] = static_cast<std::uint8_t>(u);
 }
-inline int kit_get16(const std::uint8_t* p) { return static_cast<std::int16_t>((p[0] << 8) | p[1]); }
+inline int kit_get16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>((p[0] << 8) | p[1]);
+}
 inline std::int32_t kit_get32(const std::uint8_t* p) {
   return static_cast<std::int32_t>((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
                                    (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]));

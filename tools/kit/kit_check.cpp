@@ -48,8 +48,10 @@ struct FileCheck {
   std::string where;
   int reports = 0;
   void fault(const std::string& what) {
-    if (reports++ < kMaxReports) ctx.fault(where, what);
-    else ++ctx.faults;
+    if (reports++ < kMaxReports)
+      ctx.fault(where, what);
+    else
+      ++ctx.faults;
   }
 };
 
@@ -80,7 +82,8 @@ void check_dictionary(FileCheck& fc, const KitDict& d) {
     for (int k : m.keys) {
       const KitFile* kf = d.file(k);
       if (kf == nullptr || kf->type != 'K' || kf->master != m.number) {
-        fc.fault("file " + std::to_string(m.number) + ": key " + std::to_string(k) + " is no key file of it");
+        fc.fault("file " + std::to_string(m.number) + ": key " + std::to_string(k) +
+                 " is no key file of it");
         continue;
       }
       for (const KitField& p : kf->parts) {
@@ -112,7 +115,8 @@ struct Tree {
 
   void walk(std::int32_t node, int depth) {
     if (broken) return;
-    if (node < 1 || node > capacity) return fail("node number " + std::to_string(node) + " out of range");
+    if (node < 1 || node > capacity)
+      return fail("node number " + std::to_string(node) + " out of range");
     if (seen[node]) return fail("node " + std::to_string(node) + " reached twice");
     seen[node] = true;
     ++reached;
@@ -120,7 +124,8 @@ struct Tree {
     if (read_at(slot, base + std::int64_t(node) * node_size, node_size, b.data()) != RC_OK)
       return fail("node " + std::to_string(node) + " cannot be read");
     const int n = kit_get16(b.data());
-    if (n < 1 || n > max_keys) return fail("node " + std::to_string(node) + " holds " + std::to_string(n) + " keys");
+    if (n < 1 || n > max_keys)
+      return fail("node " + std::to_string(node) + " holds " + std::to_string(n) + " keys");
     const int e = key_len + 4;
     auto child = [&](int i) { return kit_get32(&b[i == 0 ? 2 : 6 + (i - 1) * e + key_len]); };
     const bool leaf = child(0) == 0;
@@ -157,15 +162,21 @@ void check_area(FileCheck& fc, int slot, std::int64_t base, const KitDict& d, co
   *capacity_out = cap;
   if (h[28] != 'N') kc.fault(std::string("index marked unusable (state ") + char(h[28]) + ")");
   if (cap < 1) return kc.fault("capacity " + std::to_string(cap));
-  if (key_len != d.key_length(k)) kc.fault("key length " + std::to_string(key_len) + ", parts give " + std::to_string(d.key_length(k)));
-  if (max_keys < 2 || max_keys > kit_max_keys(k.rec_len, key_len)) return kc.fault("max keys " + std::to_string(max_keys));
-  if (height < 0 || height > max_height || height > KIT_MAX_HEIGHT) return kc.fault("height " + std::to_string(height));
-  if ((root == 0) != (height == 0)) return kc.fault("root " + std::to_string(root) + " with height " + std::to_string(height));
+  if (key_len != d.key_length(k))
+    kc.fault("key length " + std::to_string(key_len) + ", parts give " +
+             std::to_string(d.key_length(k)));
+  if (max_keys < 2 || max_keys > kit_max_keys(k.rec_len, key_len))
+    return kc.fault("max keys " + std::to_string(max_keys));
+  if (height < 0 || height > max_height || height > KIT_MAX_HEIGHT)
+    return kc.fault("height " + std::to_string(height));
+  if ((root == 0) != (height == 0))
+    return kc.fault("root " + std::to_string(root) + " with height " + std::to_string(height));
   Tree t{kc, slot, base, k.rec_len, key_len, max_keys, height, cap, std::vector<bool>(cap + 1), {}};
   if (root != 0) t.walk(root, 1);
   if (t.broken) return;
   if (t.reached != in_use)
-    kc.fault(std::to_string(t.reached) + " nodes in the tree, header counts " + std::to_string(in_use));
+    kc.fault(std::to_string(t.reached) + " nodes in the tree, header counts " +
+             std::to_string(in_use));
   Bytes b(REC_FREE_MARK);
   for (std::int32_t n = 1; n <= cap; ++n) {
     if (t.seen[n]) continue;
@@ -179,7 +190,8 @@ void check_area(FileCheck& fc, int slot, std::int64_t base, const KitDict& d, co
   std::vector<Bytes> want;
   Bytes rec(m.rec_len);
   for (std::int32_t r : live) {
-    if (rec_read(rec.data(), r, m.rec_len, slot) != RC_OK) return kc.fault("record " + std::to_string(r) + " cannot be read");
+    if (rec_read(rec.data(), r, m.rec_len, slot) != RC_OK)
+      return kc.fault("record " + std::to_string(r) + " cannot be read");
     Bytes key;
     for (const KitField& p : k.parts) {
       int len = 0;
@@ -195,8 +207,10 @@ void check_area(FileCheck& fc, int slot, std::int64_t base, const KitDict& d, co
   std::vector<Bytes> have = t.keys;
   std::sort(have.begin(), have.end());
   std::vector<Bytes> missing, extra;
-  std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(missing));
-  std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(extra));
+  std::set_difference(want.begin(), want.end(), have.begin(), have.end(),
+                      std::back_inserter(missing));
+  std::set_difference(have.begin(), have.end(), want.begin(), want.end(),
+                      std::back_inserter(extra));
   auto recno = [](const Bytes& key) { return std::to_string(kit_get32(&key[key.size() - 4])); };
   for (const Bytes& key : missing) kc.fault("no key for record " + recno(key));
   for (const Bytes& key : extra) kc.fault("key of record " + recno(key) + " matches no record");
@@ -212,8 +226,9 @@ void check_data_file(KitContext& ctx, const KitDict& d, const KitFile& m) {
     (void)rec_close(slot);
     return fc.fault("header cannot be read");
   }
-  const std::string counts = "header {" + std::to_string(h.next_free) + ", " + std::to_string(h.in_use) +
-                             ", " + std::to_string(h.capacity) + ", " + std::to_string(h.highest) + "}";
+  const std::string counts = "header {" + std::to_string(h.next_free) + ", " +
+                             std::to_string(h.in_use) + ", " + std::to_string(h.capacity) + ", " +
+                             std::to_string(h.highest) + "}";
   if (h.capacity < 1 || h.in_use < 0 || h.in_use > h.capacity || h.highest < 0 ||
       h.highest > h.capacity || h.next_free < 1 || h.next_free > h.capacity + 1) {
     (void)rec_close(slot);

@@ -56,7 +56,8 @@ std::vector<std::uint8_t> control_record(const KitFile& m) {
 
 }  // namespace
 
-std::vector<std::uint8_t> kit_index_header(const KitDict& d, const KitFile& k, std::int32_t capacity) {
+std::vector<std::uint8_t> kit_index_header(const KitDict& d, const KitFile& k,
+                                           std::int32_t capacity) {
   std::vector<std::uint8_t> r(k.rec_len, 0);
   const int key_len = d.key_length(k);
   kit_put32(&r[0], 1);
@@ -74,7 +75,8 @@ std::vector<std::uint8_t> kit_index_header(const KitDict& d, const KitFile& k, s
 
 int kit_write_at(int slot, std::int64_t offset, const std::vector<std::uint8_t>& bytes) {
   int rc = rec_seek(slot, static_cast<std::int32_t>(offset));
-  if (rc == RC_OK) rc = rec_write(bytes.data(), REC_AT_POSITION, static_cast<int>(bytes.size()), slot);
+  if (rc == RC_OK)
+    rc = rec_write(bytes.data(), REC_AT_POSITION, static_cast<int>(bytes.size()), slot);
   return rc;
 }
 
@@ -90,7 +92,8 @@ int kit_write_data_file(const std::string& path, const KitDict& d, const KitFile
     if (rc != RC_OK) break;
     const KitFile& kf = *d.file(k);
     rc = kit_write_at(slot, base, kit_index_header(d, kf, kf.capacity));
-    if (rc == RC_OK) rc = kit_write_free(slot, base + kf.rec_len, std::int64_t(kf.capacity) + 2, kf.rec_len);
+    if (rc == RC_OK)
+      rc = kit_write_free(slot, base + kf.rec_len, std::int64_t(kf.capacity) + 2, kf.rec_len);
     base += (std::int64_t(kf.capacity) + 3) * kf.rec_len;
   }
   (void)rec_close(slot);
@@ -108,7 +111,8 @@ int write_data_files(KitContext& ctx) {
       if (m.type != 'M') continue;
       const std::string dir = kit_path_entry(ctx, m.path);
       const std::string path = dir + kit_data_name(d, m.number);
-      if (dir.empty()) return ctx.fail(path, "path entry " + std::to_string(m.path) + " names no folder");
+      if (dir.empty())
+        return ctx.fail(path, "path entry " + std::to_string(m.path) + " names no folder");
       const int rc = kit_write_data_file(path, d, m);
       if (rc != RC_OK) return ctx.fail(path, "cannot be written (" + std::to_string(rc) + ")");
     }

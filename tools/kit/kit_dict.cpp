@@ -18,8 +18,9 @@
 //   control_values = {5 = "..."}              demo values of control fields
 //   [[file]]                  a key file
 //   number = 3, type = "K", master = 1, kind = "P" or "S" (default "S"),
-//   node_size = 512 (default), capacity = nodes (default from the master's
-//   capacity), parts = [1, 4]  data field numbers in key order
+//   node_size = 512 (default), capacity = nodes (default: twice the leaves
+//   a full master needs at half fill, plus 19), parts = [1, 4]  data field
+//   numbers in key order
 // Lengths: T needs len (1-255); I is 2, L J F 4, D 8; Y and other letters 1
 // unless len says otherwise. A data field that is a part of a secondary key
 // is flagged 'S', else of a primary key 'P'. The save area is the largest
@@ -69,13 +70,14 @@ bool read_fields(const toml::array* arr, std::vector<KitField>& out, const std::
     f.number = (*t)["no"].value_or(0);
     const std::string type = (*t)["type"].value_or(std::string("T"));
     if (f.number < 1 || f.number > 32767) return bad(where, "field number out of range");
-    if (!seen.insert(f.number).second) return bad(where, "field " + std::to_string(f.number) + " twice");
+    if (!seen.insert(f.number).second)
+      return bad(where, "field " + std::to_string(f.number) + " twice");
     if (type.size() != 1) return bad(where, "type of field " + std::to_string(f.number));
     f.type = type[0];
     const int fixed = type_length(f.type);
     f.len = (*t)["len"].value_or(f.type == 'T' ? 0 : fixed);
-    const bool fixed_type = f.type == 'I' || f.type == 'L' || f.type == 'J' || f.type == 'F' ||
-                            f.type == 'D';
+    const bool fixed_type =
+        f.type == 'I' || f.type == 'L' || f.type == 'J' || f.type == 'F' || f.type == 'D';
     if (f.len < 1 || f.len > 255 || (fixed_type && f.len != fixed))
       return bad(where, "length of field " + std::to_string(f.number));
     out.push_back(f);
@@ -114,7 +116,8 @@ bool read_file(const toml::table& t, KitFile& f, const std::string& src) {
     if (!read_fields(t["fields"].as_array(), f.fields, where)) return false;
     const int need = std::max({group_length(f.control), group_length(f.fields), REC_HEADER_SIZE});
     f.rec_len = t["record_length"].value_or(need);
-    if (f.rec_len < need || f.rec_len > 32767) return bad(where, "record_length too small or large");
+    if (f.rec_len < need || f.rec_len > 32767)
+      return bad(where, "record_length too small or large");
     if (f.capacity < 1) return bad(where, "capacity must be at least 1");
     if (const toml::array* recs = t["records"].as_array()) {
       for (const toml::node& n : *recs) {
@@ -145,7 +148,8 @@ bool read_file(const toml::table& t, KitFile& f, const std::string& src) {
 bool resolve(KitDict& d, const std::string& src) {
   std::set<int> numbers;
   for (const KitFile& f : d.files)
-    if (!numbers.insert(f.number).second) return bad(src, "file " + std::to_string(f.number) + " twice");
+    if (!numbers.insert(f.number).second)
+      return bad(src, "file " + std::to_string(f.number) + " twice");
   for (KitFile& k : d.files) {
     if (k.type != 'K') continue;
     const std::string where = src + ": key file " + std::to_string(k.number);
@@ -158,7 +162,8 @@ bool resolve(KitDict& d, const std::string& src) {
     for (KitField& p : k.parts) {
       auto it = std::find_if(m->fields.begin(), m->fields.end(),
                              [&](const KitField& f) { return f.number == p.number; });
-      if (it == m->fields.end()) return bad(where, "part " + std::to_string(p.number) + " is no field");
+      if (it == m->fields.end())
+        return bad(where, "part " + std::to_string(p.number) + " is no field");
       p.type = it->type;
       p.len = it->len;
       p.key = k.kind;
@@ -167,7 +172,9 @@ bool resolve(KitDict& d, const std::string& src) {
     const int key_len = d.key_length(k);
     const int max_keys = kit_max_keys(k.rec_len, key_len);
     if (max_keys < 2) return bad(where, "node_size too small for its key");
-    if (k.capacity == 0) k.capacity = m->capacity / (max_keys / 2) + 2 * KIT_MAX_HEIGHT + 1;
+    // Default nodes: every leaf and branch at its least fill (half the
+    // maximum) for a full master, with room for a root and a split per level.
+    if (k.capacity == 0) k.capacity = m->capacity / (max_keys / 2) * 2 + 2 * KIT_MAX_HEIGHT + 1;
     if (k.capacity < 1) return bad(where, "capacity must be at least 1");
   }
   for (const KitFile& m : d.files) {
@@ -175,7 +182,8 @@ bool resolve(KitDict& d, const std::string& src) {
     for (int k : m.keys) {
       const KitFile* kf = d.file(k);
       if (kf == nullptr || kf->type != 'K' || kf->master != m.number)
-        return bad(src + ": file " + std::to_string(m.number), "key " + std::to_string(k) + " is no key file of it");
+        return bad(src + ": file " + std::to_string(m.number),
+                   "key " + std::to_string(k) + " is no key file of it");
     }
   }
   std::sort(d.files.begin(), d.files.end(),
@@ -284,7 +292,8 @@ bool kit_load_dictionaries(KitContext& ctx, std::vector<KitDict>& out) {
     }
     if (!resolve(d, src)) return false;
     for (const std::string& company : companies_of(ctx, d.module)) {
-      if (company.size() != 2) return bad(ctx.sources + "demo.toml", "company code must be 2 characters");
+      if (company.size() != 2)
+        return bad(ctx.sources + "demo.toml", "company code must be 2 characters");
       d.company = company;
       out.push_back(d);
     }
@@ -396,8 +405,10 @@ bool kit_read_dictionary(const std::string& path, KitDict& out, std::string& why
       return false;
     }
     KitFile& f = out.files.back();
-    if (f.type == 'K') read_defs(r.data(), f.parts);
-    else read_defs(r.data(), r[DD_GROUP] == 1 ? f.control : f.fields);
+    if (f.type == 'K')
+      read_defs(r.data(), f.parts);
+    else
+      read_defs(r.data(), r[DD_GROUP] == 1 ? f.control : f.fields);
   }
   for (KitFile& k : out.files)
     if (k.type == 'K' && !k.parts.empty()) k.kind = k.parts[0].key;

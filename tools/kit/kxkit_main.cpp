@@ -10,8 +10,6 @@
 
 #include "tools/kit/kit.h"
 
-int kit_reindex(KitContext& ctx, const std::string& file);  // kit_reindex.cpp
-
 namespace {
 
 int usage() {
@@ -48,7 +46,8 @@ int main(int argc, char** argv) {
   }
   if (cmd == "reindex" && args.size() == 3) {
     if (kit_prepare(ctx, args[1], sources, false) != 0) return 1;
-    return kit_reindex(ctx, args[2]) == 0 ? 0 : 1;
+    if (kit_reindex_step == nullptr) return ctx.fail("reindex", "not part of this build");
+    return kit_reindex_step(ctx, args[2]) == 0 ? 0 : 1;
   }
   return usage();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "lib/mem.h"
@@ -43,6 +44,7 @@ struct Job {
   std::uint32_t count = 0;
   std::uint8_t* usable = nullptr;
   std::uint8_t* stage = nullptr;
+  std::uint8_t* block_end = nullptr;  // end of the pool block
   int stage_bytes = 0;
   std::uint32_t* heap = nullptr;
   int data = -1;
@@ -383,27 +385,45 @@ int write_back_whole(int in) {
 }
 
 // Key mode, phase 5: fetches the records in the order of the sorted items of
-// `in` into the records file; consecutive record numbers are read at once.
+// `in` into the records file. The whole block is free here: a chunk of items,
+// their records and an index of (record number, place) pairs share it, and
+// each chunk's records are read in ascending record order (consecutive
+// numbers at once), which walks the data file forwards instead of at random;
+// the records file gets the same bytes as reading them in item order.
 int fetch_records(int in) {
   const int s = g.plan.item_size;
   const int r = g.rec_len;
-  const std::uint32_t chunk = std::min(static_cast<std::uint32_t>(g.plan.usable / s),
-                                       static_cast<std::uint32_t>(g.stage_bytes / r));
+  const std::size_t per = static_cast<std::size_t>(s + r) + sizeof(std::uint64_t);
+  const std::size_t room =
+      static_cast<std::size_t>(g.block_end - g.usable) - alignof(std::uint64_t);
+  std::uint32_t chunk = static_cast<std::uint32_t>(room / per);
+  if (sort_stage_limit > 0)
+    chunk = std::min(chunk, std::max(1u, static_cast<std::uint32_t>(sort_stage_limit / r)));
+  std::uint8_t* items = g.usable;
+  std::uint8_t* recs = items + std::size_t{chunk} * s;
+  void* spot = recs + std::size_t{chunk} * r;
+  std::size_t space = alignof(std::uint64_t) + std::size_t{chunk} * sizeof(std::uint64_t);
+  auto* order = static_cast<std::uint64_t*>(
+      std::align(alignof(std::uint64_t), std::size_t{chunk} * sizeof(std::uint64_t), spot, space));
   const std::int64_t end = std::int64_t{g.first} + g.count;
   for (std::uint32_t i = 0; i < g.count;) {
     const std::uint32_t m = std::min(chunk, g.count - i);
-    int rc = read_at(g.temp[in], std::int64_t{i} * s, g.usable, std::int64_t{m} * s);
+    int rc = read_at(g.temp[in], std::int64_t{i} * s, items, std::int64_t{m} * s);
     if (rc != RC_OK) return read_fail(i, rc);
+    for (std::uint32_t j = 0; j < m; ++j)
+      order[j] = (std::uint64_t{item_recno(items + std::size_t{j} * s)} << 32) | j;
+    std::sort(order, order + m);
     for (std::uint32_t j = 0; j < m;) {
-      const std::int64_t recno = item_recno(g.usable + std::size_t{j} * s);
+      const std::int64_t recno = static_cast<std::int64_t>(order[j] >> 32);
+      const std::uint32_t at = static_cast<std::uint32_t>(order[j]);
       std::uint32_t k = 1;
-      while (j + k < m && item_recno(g.usable + std::size_t{j + k} * s) == recno + k) ++k;
+      while (j + k < m && order[j + k] == order[j] + ((std::uint64_t{k} << 32) | k)) ++k;
       if (recno < g.first || recno + k > end) return read_fail(recno, RC_RANGE);
-      rc = read_at(g.data, recno * r, g.stage + std::size_t{j} * r, std::int64_t{k} * r);
+      rc = read_at(g.data, recno * r, recs + std::size_t{at} * r, std::int64_t{k} * r);
       if (rc != RC_OK) return read_fail(recno, rc);
       j += k;
     }
-    rc = write_at(g.temp[2], std::int64_t{i} * r, g.stage, std::int64_t{m} * r);
+    rc = write_at(g.temp[2], std::int64_t{i} * r, recs, std::int64_t{m} * r);
     if (rc != RC_OK) return write_error(rc);
     i += m;
   }
@@ -669,6 +689,7 @@ int sort_run(const char* control, const char* const temps[3], std::uint8_t* buff
   g = Job{};
   g.stage = buffer + round4(buffer_size);
   g.heap = reinterpret_cast<std::uint32_t*>(g.stage + SORT_STAGE_SIZE);
+  g.block_end = buffer + sort_block_bytes(buffer_size);
   int ctl = -1;
   int rc = rec_open(control, 1, &ctl);
   bool ok = rc == RC_OK;

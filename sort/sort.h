@@ -16,8 +16,10 @@
 //                                         the runs' equal buffer shares
 //   B                SORT_STAGE_SIZE      staging for batched reads and writes
 //   B + stage        4 x (B / 24 + 1)     the merge's order of runs (a heap)
-// B is 40,960 bytes in the original; on Linux it is SORT_BUFFER_SIZE (12,288
-// under operating-system type 7, as there). The run arithmetic uses B alone;
+// B is 40,960 bytes in the original, a limit of DOS memory; on Linux it is
+// SORT_BUFFER_SIZE, 1 MiB of the 4 MiB pool (12,288 under operating-system type
+// 7, as there), so that a run holds 12,000 picking-list items and a million of
+// them merge in one pass with 150 items a share. The run arithmetic uses B alone;
 // the staging area and the heap only change how many bytes move per system
 // call and how the smallest run is found, never the result.
 //
@@ -48,9 +50,9 @@
 
 #include "sort/sort_request.h"
 
-inline constexpr int SORT_BUFFER_DOS = 40960;    // the original's buffer
-inline constexpr int SORT_BUFFER_ALLOY = 12288;  // operating-system type 7
-inline constexpr int SORT_BUFFER_SIZE = 262144;  // the buffer on Linux
+inline constexpr int SORT_BUFFER_DOS = 40960;     // the original's buffer
+inline constexpr int SORT_BUFFER_ALLOY = 12288;   // operating-system type 7
+inline constexpr int SORT_BUFFER_SIZE = 1048576;  // the buffer on Linux
 inline constexpr int SORT_STAGE_SIZE = 65536;
 inline constexpr int SORT_DESCRIPTOR_SIZE = 16;
 inline constexpr char SORT_VERSION[] = "03.00";

@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "lib/pgm.h"
 #include "lib/ses.h"
 #include "tests/support/tmpdir.h"
 
@@ -181,6 +183,36 @@ TEST_F(SortWorkDir, EntryZeroOrNoDictionaryMeansNoDirectory) {
   std::strcpy(ses_company, "02");  // no KXOE02FR.DAT
   ASSERT_EQ(sort_work_path(out, 0), 0);
   EXPECT_STREQ(out, "SORT000.DAT");
+}
+
+TEST_F(SortWorkDir, SortRequestWritesTheRequestsInOrderAndEndsForSort00) {
+  write_files(3);
+  std::filesystem::create_directory(dir_.path() + "work");
+  SortRequest a = picking_request();
+  SortRequest b = picking_request();
+  std::strcpy(b.next_program, "PKXOE52");
+  b.first = 7;
+  const SortRequest* requests[] = {&a, &b, nullptr};
+  pgm_request_text[0] = 0;
+  try {
+    (void)sort_request(requests);
+    FAIL() << "sort_request returned";
+  } catch (const PgmReturn&) {
+  }
+  EXPECT_STREQ(pgm_request_text, "SORT0002.OVR");
+  std::ifstream f(dir_.path() + "work/WORK00.DAT", std::ios::binary);
+  const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(f)), {});
+  std::vector<std::uint8_t> want(2 * SORT_REQUEST_SIZE);
+  sort_request_encode(a, want.data());
+  sort_request_encode(b, want.data() + SORT_REQUEST_SIZE);
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(SortWorkDir, ACreateFailureIsReturned) {
+  write_files(3);  // the directory "work/" does not exist
+  SortRequest a = picking_request();
+  const SortRequest* requests[] = {&a, nullptr};
+  EXPECT_EQ(sort_request(requests), 1);
 }
 
 }  // namespace

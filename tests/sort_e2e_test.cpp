@@ -1,0 +1,78 @@
+// End to end through the dispatcher: a program writes a station work file,
+// hands it to SORT00 through a sort request, and is started again by SORT00
+// with the file sorted (the test overlay sort/e2e/sort_e2e_overlay.cpp).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/tmpdir.h"
+
+namespace {
+
+// Runs the overlay in `dir` (its current directory, which holds the control
+// file for company "00") as station 5; returns its exit status.
+int run_overlay(const std::string& dir, bool missing = false) {
+  const std::string exe = std::string(KX_BIN_DIR) + "/sort_e2e_overlay";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    const int out = open((dir + "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0) _exit(121);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    setenv("QUSER", dir.c_str(), 1);
+    setenv("TERMNO", "5", 1);
+    unsetenv("OSTYPE");
+    if (missing) setenv("KXTS_MISSING", "1", 1);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path);
+  std::string s;
+  std::getline(f, s);
+  return s;
+}
+
+TEST(SortEndToEnd, TheProgramIsStartedAgainWithItsWorkFileSorted) {
+  TempDir dir;
+  ASSERT_EQ(run_overlay(dir.path()), 0) << read_text(dir.path() + "console.txt");
+  EXPECT_EQ(read_text(dir.path() + "RESULT.TXT"), "sorted 5000");
+  // SORT00 deleted its control and temporary files, the program its work file.
+  for (const char* name :
+       {"WORK05.DAT", "SORT005.DAT", "SORT105.DAT", "SORT205.DAT", "KXTS05WK.DAT"})
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + name)) << name;
+  // The console shows SORT00's banner and progress.
+  std::ifstream f(dir.path() + "console.txt");
+  const std::string console((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_NE(console.find("SORT Ver. 03.00"), std::string::npos);
+  EXPECT_NE(console.find("Sorting 5000 Records."), std::string::npos);
+}
+
+TEST(SortEndToEnd, AFailedSortEndsTheRunWithStatusOneAndLeavesNoWorkFiles) {
+  TempDir dir;
+  EXPECT_EQ(run_overlay(dir.path(), true), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "RESULT.TXT"));  // not started again
+  for (const char* name : {"WORK05.DAT", "SORT005.DAT", "SORT105.DAT", "SORT205.DAT"})
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + name)) << name;
+  std::ifstream f(dir.path() + "console.txt");
+  const std::string console((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_NE(console.find("Can't open '" + dir.path() + "NONE.DAT'. sts=1."), std::string::npos)
+      << console;
+}
+
+}  // namespace

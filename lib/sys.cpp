@@ -7,6 +7,7 @@
 
 #include "lib/lock.h"
 #include "lib/pf.h"
+#include "lib/prn.h"
 #include "lib/rec.h"
 #include "lib/scr.h"
 #include "lib/ses.h"
@@ -49,7 +50,7 @@ void on_end_signal(int sig) { sys_exit(sig); }
 [[noreturn]] void end_run(int sig, int status) {
   if (g_exiting) os_exit(status);
   g_exiting = 1;
-  // The open printer is closed here once the printer layer exists (lib/prn).
+  prn_close();
   lock_release_all();
   if (sig != 0) pf_printf("\r\n  SIGNAL %d CAUGHT!\r\n", sig);
   scr_flush();

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -168,12 +170,33 @@ int real_sigaction(int sig, void (*handler)(int), bool ignore, const int* mask_s
   ::_exit(status);
 }
 
+int real_mkdir(const char* path, int mode) {
+  if (fault_fires(OsCall::Mkdir)) return -1;
+  return note(::mkdir(path, static_cast<mode_t>(mode)));
+}
+
+int real_spawn_wait(const char* file, char* const argv[]) {
+  if (fault_fires(OsCall::Spawn)) return -1;
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, file, nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    errno = rc;
+    g_last_errno = rc;
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return note(-1);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 constexpr OsCallTable kRealCalls = {
     real_open,       real_close,          real_pread,       real_pwrite,    real_read,
     real_write,      real_fcntl_lock,     real_unlink,      real_ftruncate, real_fsync,
     real_fstat_size, real_lseek,          real_poll_in,     real_tcgetattr, real_tcsetattr,
     real_tcflush,    real_clock_realtime, real_sleep_ns,    real_execv,     real_access_exec,
-    real_readlink,   real_sigaction,      real_exit_process};
+    real_readlink,   real_sigaction,      real_exit_process, real_mkdir,    real_spawn_wait};
 
 }  // namespace
 

@@ -43,6 +43,8 @@ enum class OsCall : int {
   Readlink,  // the path of this process's own executable
   Sigaction,
   Exit,  // counted only; never made to fail
+  Mkdir,
+  Spawn,  // running a program (the print queue's command) and waiting for it
   Count
 };
 
@@ -87,6 +89,11 @@ struct OsCallTable {
   // with the signals of `mask_sigs` (0-terminated, may be null) blocked.
   int (*sigaction)(int sig, void (*handler)(int), bool ignore, const int* mask_sigs);
   [[noreturn]] void (*exit_process)(int status);
+  int (*mkdir)(const char* path, int mode);
+  // Runs the program `file` (looked up on PATH, never through a shell) with
+  // argv, waits for it and answers its exit status (0-255), or -1 when it
+  // could not be started or ended by a signal.
+  int (*spawn_wait)(const char* file, char* const argv[]);
 };
 
 // The live table. Platform code calls through it; tests may swap entries.

@@ -241,7 +241,7 @@ void sift_down(std::uint32_t* heap, std::uint32_t size, std::uint32_t at) {
 }
 
 // Refills run `i`'s buffer share from the input file. Returns 0 or -1 (reported).
-int refill(std::uint32_t i) {
+int sort_refill_run(std::uint32_t i) {
   RunDesc& d = g.desc[i];
   const int s = g.plan.item_size;
   const std::uint32_t n = std::min(g.share_items, d.unread);
@@ -284,7 +284,10 @@ class Output {
   std::uint32_t n_ = 0;
 };
 
-}  // namespace
+// The steps of one request, named as the program's parts: sort_init_runs
+// places the descriptors of a merge, sort_refill_run fills a run's share,
+// sort_merge_runs merges, sort_write_back puts the sorted order into the range,
+// sort_merge runs the passes. They work on the request in `g`.
 
 void sort_init_runs(std::uint32_t count, std::uint32_t per_run, std::uint32_t total,
                     std::uint32_t first_pos) {
@@ -305,7 +308,7 @@ int sort_merge_runs(std::uint32_t count) {
   std::uint32_t size = 0;
   Output out(count ? g.desc[0].pos : 0);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (refill(i) != 0) return -1;
+    if (sort_refill_run(i) != 0) return -1;
     if (g.desc[i].cur != kFinished) g.heap[size++] = i;
   }
   for (std::uint32_t k = size / 2; k-- > 0;) sift_down(g.heap, size, k);
@@ -315,7 +318,7 @@ int sort_merge_runs(std::uint32_t count) {
     RunDesc& d = g.desc[top];
     if (out.put(g.usable + d.cur) != 0) return -1;
     if (--d.left == 0) {
-      if (refill(top) != 0) return -1;
+      if (sort_refill_run(top) != 0) return -1;
     } else {
       d.cur += static_cast<std::uint32_t>(s);
     }
@@ -324,8 +327,6 @@ int sort_merge_runs(std::uint32_t count) {
   }
   return out.flush();
 }
-
-namespace {
 
 // After a failed write into the data file: puts the original records back
 // into the positions below `limit` (those that may have been overwritten).
@@ -453,8 +454,6 @@ int copy_records_back(int in) {
   return 0;
 }
 
-}  // namespace
-
 int sort_write_back(int in) {
   if (g.whole) return write_back_whole(in);
   sort_show_progress(5);
@@ -490,6 +489,8 @@ int sort_merge() {
   }
   return sort_write_back(g.out);
 }
+
+}  // namespace
 
 SortPlan sort_plan_for(int buffer, int rec_len, int key_len, std::uint32_t count) {
   SortPlan p;
@@ -743,8 +744,8 @@ void SORT00() {
   if (buffer == nullptr) mem_out_of_memory(kSection, bytes);
   char control[SORT_PATH_SIZE];
   char temp_paths[3][SORT_PATH_SIZE];
-  (void)sort_work_path(control, SORT_CONTROL_FILE);
-  for (int t = 0; t < 3; ++t) (void)sort_work_path(temp_paths[t], t);
+  (void)sort_temp_path(control, SORT_CONTROL_FILE);  // a failure leaves the name empty
+  for (int t = 0; t < 3; ++t) (void)sort_temp_path(temp_paths[t], t);
   const char* const temps[3] = {temp_paths[0], temp_paths[1], temp_paths[2]};
   char next[SORT_PATH_SIZE];
   const int rc = sort_run(control, temps, buffer, buffer_size, next);

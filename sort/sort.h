@@ -120,5 +120,10 @@ void sort_show_progress(int phase);
 int sort_buffer_default();
 unsigned sort_block_bytes(int buffer_size);
 
+// The temporary files are named by the same rule as the control file, and
+// their failures reported the same way (sort/sort_request.h).
+[[nodiscard]] inline int sort_temp_path(char* out, int n) { return sort_work_path(out, n); }
+inline int sort_temp_path_error(int kind, int code) { return sort_request_error(kind, code); }
+
 // The sort program: entry routine of the overlays that print through the sort.
 void SORT00();

@@ -616,7 +616,7 @@ int check_request(const SortRequest& req, std::int64_t count) {
   if (req.rec_len < 1 || g_key.key_len > req.rec_len || req.first < 0) return RC_INVALID;
   if (g.key_off + g_key.key_len > req.rec_len) return RC_INVALID;
   const SortPlan& p = g.plan;
-  if (p.per_run == 0 || p.at_once < 2) return RC_INVALID;
+  if (p.per_run == 0 || (p.runs > 1 && p.at_once < 2)) return RC_INVALID;
   if (p.groups > p.at_once) return RC_RANGE;  // more than two passes would be needed
   if ((req.first + count) * req.rec_len > kMaxOffset) return RC_RANGE;
   if (count * p.item_size > kMaxOffset) return RC_RANGE;

@@ -1,0 +1,4 @@
+// The entry routines of the KXCI programs, one per program id, each taking no
+// arguments and ending through pgm_end or pgm_chain (lib/pgm.h). The overlay
+// tables (overlays/) name each routine in its own executable's table.
+#pragma once

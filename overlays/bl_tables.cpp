@@ -1,0 +1,98 @@
+// The billing overlays' program tables (see tables.h).
+#include "bl/bl_programs.h"
+#include "overlays/tables.h"
+#include "sort/sort.h"
+
+// clang-format off
+const DispatchEntry kxbl0002_table[] = {
+    {"KXBL00", nullptr, "00"},
+    {"KXBL01", nullptr, "00"},
+    {"KXBL02", nullptr, "04"},
+    {"KXBL03", nullptr, "00"},
+    {"KXBL04", nullptr, "01"},
+    {"KXBL05", nullptr, "04"},
+    {"KXBL06", nullptr, "03"},
+    {"KXBL07", nullptr, "03"},
+    {"KXBL08", nullptr, "02"},
+    {"KXBL09", nullptr, "04"},
+    {"KXBL10", nullptr, "04"},
+    {"KXBL11", nullptr, "03"},
+    {"KXBL50", nullptr, "04"},
+    {"KXBL51", nullptr, "02"},
+    {"KXBL52", nullptr, "00"},
+    {nullptr, nullptr, nullptr}};
+
+const DispatchEntry kxbl0102_table[] = {
+    {"KXBL00", nullptr, "00"},
+    {"KXBL01", nullptr, "00"},
+    {"KXBL02", nullptr, "04"},
+    {"KXBL03", nullptr, "00"},
+    {"KXBL04", nullptr, "01"},
+    {"KXBL05", nullptr, "04"},
+    {"KXBL06", nullptr, "03"},
+    {"KXBL07", nullptr, "03"},
+    {"KXBL08", nullptr, "02"},
+    {"KXBL09", nullptr, "04"},
+    {"KXBL10", nullptr, "04"},
+    {"KXBL11", nullptr, "03"},
+    {"KXBL50", nullptr, "04"},
+    {"KXBL51", nullptr, "02"},
+    {"KXBL52", nullptr, "00"},
+    {nullptr, nullptr, nullptr}};
+
+const DispatchEntry kxbl0202_table[] = {
+    {"KXBL00", nullptr, "00"},
+    {"KXBL01", nullptr, "00"},
+    {"KXBL02", nullptr, "04"},
+    {"KXBL03", nullptr, "00"},
+    {"KXBL04", nullptr, "01"},
+    {"KXBL05", nullptr, "04"},
+    {"KXBL06", nullptr, "03"},
+    {"KXBL07", nullptr, "03"},
+    {"KXBL08", nullptr, "02"},
+    {"KXBL09", nullptr, "04"},
+    {"KXBL10", nullptr, "04"},
+    {"KXBL11", nullptr, "03"},
+    {"KXBL50", nullptr, "04"},
+    {"KXBL51", nullptr, "02"},
+    {"KXBL52", nullptr, "00"},
+    {"SORT00", nullptr, "02"},
+    {nullptr, nullptr, nullptr}};
+
+const DispatchEntry kxbl0302_table[] = {
+    {"KXBL00", nullptr, "00"},
+    {"KXBL01", nullptr, "00"},
+    {"KXBL02", nullptr, "04"},
+    {"KXBL03", nullptr, "00"},
+    {"KXBL04", nullptr, "01"},
+    {"KXBL05", nullptr, "04"},
+    {"KXBL06", nullptr, "03"},
+    {"KXBL07", nullptr, "03"},
+    {"KXBL08", nullptr, "02"},
+    {"KXBL09", nullptr, "04"},
+    {"KXBL10", nullptr, "04"},
+    {"KXBL11", nullptr, "03"},
+    {"KXBL50", nullptr, "04"},
+    {"KXBL51", nullptr, "02"},
+    {"KXBL52", nullptr, "00"},
+    {"SORT00", nullptr, "03"},
+    {nullptr, nullptr, nullptr}};
+
+const DispatchEntry kxbl0402_table[] = {
+    {"KXBL00", nullptr, "00"},
+    {"KXBL01", nullptr, "00"},
+    {"KXBL02", nullptr, "04"},
+    {"KXBL03", nullptr, "00"},
+    {"KXBL04", nullptr, "01"},
+    {"KXBL05", nullptr, "04"},
+    {"KXBL06", nullptr, "03"},
+    {"KXBL07", nullptr, "03"},
+    {"KXBL08", nullptr, "02"},
+    {"KXBL09", nullptr, "04"},
+    {"KXBL10", nullptr, "04"},
+    {"KXBL11", nullptr, "03"},
+    {"KXBL50", nullptr, "04"},
+    {"KXBL51", nullptr, "02"},
+    {"KXBL52", nullptr, "00"},
+    {nullptr, nullptr, nullptr}};
+// clang-format on

@@ -1,0 +1,24 @@
+// The customer-information overlay's program table (see tables.h).
+#include "ci/ci_programs.h"
+#include "overlays/tables.h"
+
+// clang-format off
+const DispatchEntry kxci0002_table[] = {
+    {"KXCI00", nullptr, "00"},
+    {"KXCI01", nullptr, "00"},
+    {"KXCI02", nullptr, "00"},
+    {"KXCI03", nullptr, "00"},
+    {"KXCI04", nullptr, "00"},
+    {"KXCI05", nullptr, "00"},
+    {"KXCI06", nullptr, "00"},
+    {"KXCI07", nullptr, "00"},
+    {"KXCI08", nullptr, "00"},
+    {nullptr, nullptr, nullptr}};
+// clang-format on
+
+const OverlayTable overlay_tables[OVERLAY_COUNT] = {
+    {"KXOE0002.OVR", kxoe0002_table}, {"KXOE0102.OVR", kxoe0102_table},
+    {"KXOE0202.OVR", kxoe0202_table}, {"KXOE0302.OVR", kxoe0302_table},
+    {"KXBL0002.OVR", kxbl0002_table}, {"KXBL0102.OVR", kxbl0102_table},
+    {"KXBL0202.OVR", kxbl0202_table}, {"KXBL0302.OVR", kxbl0302_table},
+    {"KXBL0402.OVR", kxbl0402_table}, {"KXCI0002.OVR", kxci0002_table}};

@@ -154,11 +154,11 @@ TEST_F(Pgm, LauncherIsLookedForInQprogsThenBesideTheOverlayNeverTheCurrentDirect
 }
 
 TEST_F(Pgm, MissingTargetIsARequestThatCannotBeRun) {
-  os_calls_reset();  // real file checks: neither launcher nor overlay is there
+  os_calls_reset();  // real file checks: no KXZZ overlay is installed anywhere
   os_calls.execv = fake_execv;
   TempDir d;
   os_env_set("QPROGS", d.path().c_str());
-  EXPECT_EQ(dispatch("KXOE0302.OVR"), 1);
+  EXPECT_EQ(dispatch("KXZZ0302.OVR"), 1);
   EXPECT_TRUE(g_execs.empty());
   EXPECT_EQ(pgm_exec_errno, OS_ENOENT);
 }

@@ -130,7 +130,7 @@ int os_term_raw_on() {
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  return os_calls.tcsetattr(kIn, TCSAFLUSH, &t) == 0 ? 0 : -1;
+  return os_calls.tcsetattr(kIn, TCSADRAIN, &t) == 0 ? 0 : -1;  // keeps type-ahead
 }
 
 void os_term_raw_off() {

@@ -69,7 +69,7 @@ TEST_F(ScrDemo, FillCharactersAndInputAttributeWhileEditing) {
   start();
   term_->type("e\r");
   ASSERT_TRUE(term_->wait_for("HELLO WORLD_________", 5000, 5)) << term_->screen();
-  term_->settle(30, 2000);  // the cursor move follows the text
+  term_->settle(30, 2000);                    // the cursor move follows the text
   EXPECT_TRUE(term_->cell(5, 10).underline);  // input field
   EXPECT_TRUE(term_->cell(5, 10).bold);       // and the field's own bright
   EXPECT_EQ(term_->cursor_row(), 5);
@@ -96,6 +96,21 @@ TEST_F(ScrDemo, LoneEscapeIsAKeyAtOnce) {
   ASSERT_TRUE(term_->wait_for("Key Selected.", 5000, 22));
   term_->type(harness::kUp);
   ASSERT_TRUE(term_->wait_for("Key -11", 3000, 9)) << term_->screen();
+  quit();
+}
+
+// Raw mode: Ctrl-Z is a key of the system (the break menu), not a stop.
+TEST_F(ScrDemo, CtrlZOpensTheBreakMenuAndAbortExitReturns) {
+  start();
+  term_->type("e\r");
+  ASSERT_TRUE(term_->wait_for("HELLO WORLD", 5000, 5));
+  term_->type("\x1a");
+  ASSERT_TRUE(term_->wait_for("Abort exit, Quit, Product menu, Module menu:", 3000, 23))
+      << term_->screen();
+  term_->type("a");
+  ASSERT_TRUE(term_->wait_for(std::string(79, ' '), 3000, 23)) << term_->screen();
+  term_->type(harness::kDown);
+  ASSERT_TRUE(term_->wait_for("Result -45 [HELLO WORLD]", 3000, 7)) << term_->screen();
   quit();
 }
 

@@ -12,13 +12,14 @@
 #include <fstream>
 #include <string>
 
+#include "lib/rec.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
 
 // Runs the overlay in `dir` (its current directory, which holds the control
 // file for company "00") as station 5; returns its exit status.
-int run_overlay(const std::string& dir, bool missing = false) {
+int run_overlay(const std::string& dir, const std::string& data = "") {
   const std::string exe = std::string(KX_BIN_DIR) + "/sort_e2e_overlay";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -32,7 +33,7 @@ int run_overlay(const std::string& dir, bool missing = false) {
     setenv("QUSER", dir.c_str(), 1);
     setenv("TERMNO", "5", 1);
     unsetenv("OSTYPE");
-    if (missing) setenv("KXTS_MISSING", "1", 1);
+    if (!data.empty()) setenv("KXTS_DATA", data.c_str(), 1);
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(122);
   }
@@ -65,7 +66,7 @@ TEST(SortEndToEnd, TheProgramIsStartedAgainWithItsWorkFileSorted) {
 
 TEST(SortEndToEnd, AFailedSortEndsTheRunWithStatusOneAndLeavesNoWorkFiles) {
   TempDir dir;
-  EXPECT_EQ(run_overlay(dir.path(), true), 1);
+  EXPECT_EQ(run_overlay(dir.path(), dir.path() + "NONE.DAT"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "RESULT.TXT"));  // not started again
   for (const char* name : {"WORK05.DAT", "SORT005.DAT", "SORT105.DAT", "SORT205.DAT"})
     EXPECT_FALSE(std::filesystem::exists(dir.path() + name)) << name;
@@ -73,6 +74,26 @@ TEST(SortEndToEnd, AFailedSortEndsTheRunWithStatusOneAndLeavesNoWorkFiles) {
   const std::string console((std::istreambuf_iterator<char>(f)), {});
   EXPECT_NE(console.find("Can't open '" + dir.path() + "NONE.DAT'. sts=1."), std::string::npos)
       << console;
+}
+
+TEST(SortEndToEnd, ADataFileThatAnotherStationHoldsIsLeftAlone) {
+  TempDir dir;
+  const std::string data = dir.path() + "HELD.DAT";
+  const std::string before =
+      "000000000000000000000000zzzzzzzzyyyyyyyyxxxxxxxxaaaaaaaabbbbbbbbcccccccc";
+  std::ofstream(data) << before;
+  int slot = -1;
+  ASSERT_EQ(rec_open(data.c_str(), 0, &slot), 0);  // this station shares it
+  EXPECT_EQ(run_overlay(dir.path(), data), 1);
+  rec_close(slot);
+  std::ifstream f(data);
+  const std::string after((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(after, before);
+  for (const char* name : {"WORK05.DAT", "SORT005.DAT", "SORT105.DAT", "SORT205.DAT"})
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + name)) << name;
+  std::ifstream c(dir.path() + "console.txt");
+  const std::string console((std::istreambuf_iterator<char>(c)), {});
+  EXPECT_NE(console.find("sts=7."), std::string::npos) << console;
 }
 
 }  // namespace

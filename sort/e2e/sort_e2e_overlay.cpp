@@ -10,8 +10,9 @@
 // finds its program number in the header, checks that the records are in key
 // order and that every number 1..N is there once, writes "%sRESULT.TXT" with
 // "sorted N" (or what was wrong), deletes the work file and ends the run.
-// With KXTS_MISSING set the request names a data file that does not exist,
-// so that SORT00 fails.
+// With KXTS_DATA set the request names that file as the data file instead
+// (one that does not exist, or that another station holds), so that SORT00
+// fails.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -101,7 +102,7 @@ std::uint32_t get_le32(const std::uint8_t* p) {
   if (rc != 0) finish("cannot write the work file");
   SortRequest req;
   pf_sprintf(req.data_path, "%s", path.c_str());
-  if (std::getenv("KXTS_MISSING") != nullptr) pf_sprintf(req.data_path, "%sNONE.DAT", quser());
+  if (const char* other = std::getenv("KXTS_DATA")) pf_sprintf(req.data_path, "%s", other);
   pf_sprintf(req.next_program, "PKXTS03");
   req.first = 1;
   req.end = kCount + 1;

@@ -24,6 +24,7 @@
 #include "lib/scr.h"
 #include "lib/ses.h"
 #include "lib/win.h"
+#include "platform/os_term.h"
 
 int msg_shown = 0;
 MessageOverride msg_overrides[MSG_OVERRIDE_COUNT];
@@ -109,9 +110,11 @@ void show_line(const char* line) {
   msg_shown = 1;
 }
 
+// A console that is not a terminal (a batch run, a pipe) has nobody to press
+// RTN: the line is written and the run goes on.
 void show_console(const char* line) {
   pf_printf("\n\a%s\nPress Press RTN To Continue:", line);
-  kbd_get_key(0);
+  if (os_term_interactive()) kbd_get_key(0);
   msg_shown = 1;
 }
 

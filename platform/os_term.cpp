@@ -20,7 +20,8 @@ constexpr int kContinuationWaitMs = 50;
 struct termios g_saved;
 volatile bool g_saved_valid = false;
 bool g_atexit_done = false;
-int g_utf8 = -1;  // -1 not decided yet
+int g_utf8 = -1;         // -1 not decided yet
+int g_interactive = -1;  // -1 not decided yet
 std::uint64_t g_written = 0;
 
 // Unicode code points of the code page 437 bytes 0x80-0xFF.
@@ -144,6 +145,16 @@ void os_term_restore() {
   if (g_saved_valid) (void)os_calls.tcsetattr(kIn, TCSANOW, &g_saved);
   errno = saved_errno;
 }
+
+bool os_term_interactive() {
+  if (g_interactive < 0) {
+    struct termios t;
+    g_interactive = os_calls.tcgetattr(kIn, &t) == 0 ? 1 : 0;
+  }
+  return g_interactive == 1;
+}
+
+void os_term_set_interactive(bool on) { g_interactive = on ? 1 : 0; }
 
 bool os_term_utf8() {
   if (g_utf8 < 0) g_utf8 = locale_is_utf8() ? 1 : 0;

@@ -58,6 +58,11 @@ bool os_term_key_waiting();
 // Discards the bytes typed ahead and not yet read.
 void os_term_flush_input();
 
+// Whether standard input is a terminal, that is whether anybody can answer a
+// prompt: decided at the first use; tests may set it.
+bool os_term_interactive();
+void os_term_set_interactive(bool on);
+
 // Whether output and input are converted (see above): decided from the locale
 // at the first use; tests may set it.
 bool os_term_utf8();

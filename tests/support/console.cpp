@@ -38,7 +38,9 @@ long fake_read(int fd, void* buf, std::size_t n) {
 
 int fake_poll(int fd, int timeout_ms) {
   if (fd != 0) return g_saved.poll_in(fd, timeout_ms);
-  return g_next < g_keys.size() ? 1 : 0;
+  if (g_next < g_keys.size()) return 1;
+  if (timeout_ms < 0) throw FakeConsole::OutOfKeys();  // a wait that would never end
+  return 0;
 }
 
 int fake_tcgetattr(int, void*) { return -1; }
@@ -67,6 +69,7 @@ FakeConsole::FakeConsole() {
   os_calls.tcsetattr = fake_tcsetattr;
   os_calls.tcflush = fake_tcflush;
   os_term_set_utf8(true);
+  os_term_set_interactive(true);
   ansi_station_fill(ses_station_record);
   ses_screen_active = 1;
   scr_reset_windows();
@@ -78,6 +81,7 @@ FakeConsole::~FakeConsole() {
   scr_flush();
   scr_reset_windows();
   ses_screen_active = 0;
+  os_term_set_interactive(false);
   os_calls = g_saved;
 }
 

@@ -12,7 +12,7 @@
 #include "lib/msg.h"
 #include "lib/rc.h"
 #include "lib/ses.h"
-#include "tests/support/console.h"
+#include "tests/support/dialog_console.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -47,7 +47,7 @@ class AccTest : public ::testing::Test {
 
 TEST_F(AccTest, ModulesWithoutCodesAreAllowedWithoutAPrompt) {
   for (const char* module : {"KXIM", "KXRG", "KXMM", "KXFX", "UTIL", "ORAX", "TQMV"}) {
-    FakeConsole con;  // no key typed: a prompt would fail the test
+    DialogConsole con;  // no key typed: a prompt would fail the test
     EXPECT_EQ(acc_check(module, "01", 3), RC_OK) << module;
     EXPECT_EQ(acc_module_has_codes(module), 0) << module;
   }
@@ -73,7 +73,7 @@ TEST_F(AccTest, TypedCodeAgainstTheStoredOne) {
   };
   for (const Case& c : cases) {
     write("KXOE01DS.DAT", company_file(c.n, c.stored));
-    FakeConsole con;
+    DialogConsole con;
     con.type(c.typed);
     EXPECT_EQ(acc_check("KXOE", "01", c.n), c.want) << c.n << " " << c.typed;
     EXPECT_EQ(con.keys_left(), 0u) << c.typed;
@@ -85,7 +85,7 @@ TEST_F(AccTest, TypedCodeAgainstTheStoredOne) {
 
 TEST_F(AccTest, PromptNamesTheProgramAndEchoesX) {
   write("KXOE01DS.DAT", company_file(3, 55));
-  FakeConsole con;
+  DialogConsole con;
   con.type("55\r");
   EXPECT_EQ(acc_check("KXOE", "01", 3), RC_OK);
   const std::string prompt = "Enter KXOE Company 01's Authorization For Program KXOE03:";
@@ -96,7 +96,7 @@ TEST_F(AccTest, PromptNamesTheProgramAndEchoesX) {
 
 TEST_F(AccTest, OperationPromptNamesTheOperation) {
   write("KXOE01DS.DAT", company_file(ACC_DELETE, 8));
-  FakeConsole con;
+  DialogConsole con;
   con.type("8\r");
   EXPECT_EQ(acc_check("KXOE", "01", ACC_DELETE), RC_OK);
   EXPECT_EQ(con.row_at_key(0, 22).find("Enter KXOE Company 01's Authorization For Delete:"), 0u);
@@ -118,7 +118,7 @@ TEST_F(AccTest, UnreadableAccessRecordRefuses) {
     std::remove((dir_.path() + "KXOE01DS.DAT").c_str());
     if (c.file) write(c.file, c.bytes);
     msg_shown = 0;
-    FakeConsole con;
+    DialogConsole con;
     con.type("x");  // the built-in explanation waits for a key
     EXPECT_EQ(acc_check("KXOE", "01", 2), RC_ACCESS) << c.what;
     EXPECT_EQ(msg_shown, 1) << c.what;
@@ -129,7 +129,7 @@ TEST_F(AccTest, UnreadableAccessRecordRefuses) {
 
 TEST_F(AccTest, NumberPastTheTableRefuses) {
   write("KXOE01DS.DAT", company_file(0, 0));
-  FakeConsole con;
+  DialogConsole con;
   EXPECT_EQ(acc_check("KXOE", "01", 108), RC_ACCESS);
   EXPECT_EQ(acc_check("KXOE", "01", -1), RC_ACCESS);
 }

@@ -14,7 +14,7 @@
 #include "lib/rc.h"
 #include "lib/scr.h"
 #include "lib/ses.h"
-#include "tests/support/console.h"
+#include "tests/support/dialog_console.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -136,7 +136,7 @@ TEST_F(HlpTest, ShowChoosesTheModuleFileOrTheLibrarys) {
       {2, 2, 'X', "Print Orders help"},
   };
   for (const Case& c : cases) {
-    FakeConsole con;
+    DialogConsole con;
     con.type("x");
     EXPECT_EQ(hlp_show(c.program, c.group, c.kind, 0), 0) << c.want;
     EXPECT_TRUE(shows(con.screen_at_key(0), c.want)) << con.screen_at_key(0);
@@ -146,7 +146,7 @@ TEST_F(HlpTest, ShowChoosesTheModuleFileOrTheLibrarys) {
 
 TEST_F(HlpTest, NoSuchTextShowsNothing) {
   write_help(util(), {text_of(2, 'X'), text_of(2, 'Z')});
-  FakeConsole con;
+  DialogConsole con;
   con.clear_output();
   EXPECT_EQ(hlp_show(0, 0, 'Y', 0), -1);
   EXPECT_EQ(con.output(), "");
@@ -154,7 +154,7 @@ TEST_F(HlpTest, NoSuchTextShowsNothing) {
 }
 
 TEST_F(HlpTest, MissingFileIsReportedInSectionZero) {
-  FakeConsole con;
+  DialogConsole con;
   con.type("x");
   EXPECT_EQ(hlp_show(0, 0, 'Y', 0), RC_NOT_FOUND);
   EXPECT_EQ(msg_shown, 1);
@@ -164,7 +164,7 @@ TEST_F(HlpTest, MissingFileIsReportedInSectionZero) {
 
 TEST_F(HlpTest, EighteenRowsAreOnePage) {
   write_help(util(), {text_of(18, 'R')});
-  FakeConsole con;
+  DialogConsole con;
   con.type("\x1b[B");  // without paging an arrow closes the window
   EXPECT_EQ(hlp_show(0, 0, 'R', 0), 0);
   EXPECT_EQ(con.keys_left(), 0u);
@@ -180,7 +180,7 @@ TEST_F(HlpTest, EighteenRowsAreOnePage) {
 
 TEST_F(HlpTest, NineteenRowsPageByEighteen) {
   write_help(util(), {text_of(19, 'R')});
-  FakeConsole con;
+  DialogConsole con;
   con.type(std::string("\x1b[B") + "\x1b[B" + "\x1b[A" + "x");
   EXPECT_EQ(hlp_show(0, 0, 'R', 0), 0);
   EXPECT_EQ(con.keys_left(), 0u);
@@ -197,7 +197,7 @@ TEST_F(HlpTest, NineteenRowsPageByEighteen) {
 
 TEST_F(HlpTest, FortyRowsPageByEighteenAndUpOnTheFirstPageWaits) {
   write_help(util(), {text_of(40, 'R')});
-  FakeConsole con;
+  DialogConsole con;
   const std::string up = "\x1b[A", down = "\x1b[B";
   con.type(up + down + down + down + "x");
   EXPECT_EQ(hlp_show(0, 0, 'R', 0), 0);
@@ -215,7 +215,7 @@ TEST_F(HlpTest, LineCountZeroShowsOneLine) {
   Text t = text_of(1, 'R');
   t.stored_count = 0;
   write_help(util(), {t});
-  FakeConsole con;
+  DialogConsole con;
   con.type("x");
   EXPECT_EQ(hlp_show(0, 0, 'R', 0), 0);
   EXPECT_TRUE(shows(con.screen_at_key(0), "Line 1")) << con.screen_at_key(0);
@@ -225,7 +225,7 @@ TEST_F(HlpTest, ShortFileLeavesNoRowUnset) {
   Text t = text_of(3, 'R');
   t.stored_count = 6;  // claims more lines than the file holds
   write_help(util(), {t});
-  FakeConsole con;
+  DialogConsole con;
   con.type("x");
   EXPECT_EQ(hlp_show(0, 0, 'R', 0), 0);
   const std::string s = con.screen_at_key(0);
@@ -240,12 +240,12 @@ TEST_F(HlpTest, ShortFileLeavesNoRowUnset) {
 TEST_F(HlpTest, StandardKeysOfferNoF1AndOthersDo) {
   write_help(util(), {text_of(2, 'X'), text_of(2, 'R')});
   {
-    FakeConsole con;
+    DialogConsole con;
     con.type("x");
     EXPECT_EQ(hlp_show(0, 0, 'X', 0), 0);
     EXPECT_FALSE(shows(con.screen_at_key(0), "F1=Standard Keys"));
   }
-  FakeConsole con;
+  DialogConsole con;
   // F1 in the press-return help shows the standard keys over it.
   con.type(std::string("\x1bOP") + "x" + "x");
   EXPECT_EQ(hlp_show(0, 0, 'R', 0), 0);
@@ -256,7 +256,7 @@ TEST_F(HlpTest, StandardKeysOfferNoF1AndOthersDo) {
 
 TEST_F(HlpTest, QhelpShowsTheKeyUntilEscape) {
   setenv("QHELP", "1", 1);
-  FakeConsole con;
+  DialogConsole con;
   con.type(std::string("a") + "\r" + "\x1b");
   EXPECT_EQ(hlp_show(3, 4, 'V', 17), 0);
   EXPECT_EQ(con.keys_left(), 0u);

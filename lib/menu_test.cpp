@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,12 +16,17 @@
 #include "tests/support/ansi_station.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/harness.h"
+#include "tests/support/message_file.h"
+#include "tests/support/tmpdir.h"
 
 namespace {
 
 class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Messages (a refused request, a missing help file) as lines on row 23.
+    write_line_messages(files_.path());
+    setenv("QFILES", files_.path().c_str(), 1);
     ansi_station_fill(ses_station_record);
     scr_reset_windows();
     scr_choose_backend();
@@ -30,6 +36,7 @@ class MenuTest : public ::testing::Test {
     std::strcpy(ses_module_code, "KXOE");
   }
   void TearDown() override {
+    unsetenv("QFILES");
     kbd_discard_typeahead();
     scr_shutdown();
     ses_screen_active = 0;
@@ -51,6 +58,7 @@ class MenuTest : public ::testing::Test {
   }
   const char* items_[5] = {nullptr, "Help", "Date", "New", "#"};
   FakeConsole con_;
+  TempDir files_;
 };
 
 TEST_F(MenuTest, MenuLineText) {

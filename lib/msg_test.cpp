@@ -15,7 +15,7 @@
 #include "lib/scr.h"
 #include "lib/ses.h"
 #include "platform/os_calls.h"
-#include "tests/support/console.h"
+#include "tests/support/dialog_console.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST(MsgFill, OnlyTheFirstPercentSTakesTheText) {
 
 TEST_F(MsgTest, NumberZeroIsNeverShown) {
   write_file(seven_messages());
-  FakeConsole con;
+  DialogConsole con;
   con.clear_output();
   EXPECT_EQ(msg_report(0, 0, nullptr), 0);
   EXPECT_EQ(msg_shown, 0);
@@ -142,7 +142,7 @@ TEST_F(MsgTest, NumberZeroIsNeverShown) {
 
 TEST_F(MsgTest, TwoReportsInOneStepShowOnlyTheFirst) {
   write_file(seven_messages());
-  FakeConsole con;
+  DialogConsole con;
   EXPECT_EQ(msg_report(3, 6, nullptr), 6);
   EXPECT_EQ(msg_shown, 1);
   EXPECT_EQ(msg_report(4, 7, nullptr), 7);
@@ -158,7 +158,7 @@ TEST_F(MsgTest, TwoReportsInOneStepShowOnlyTheFirst) {
 
 TEST_F(MsgTest, LineFormByteForByte) {
   write_file(seven_messages());
-  FakeConsole con;
+  DialogConsole con;
   con.clear_output();
   msg_report(12, 6, nullptr);
   char line[100];
@@ -177,7 +177,7 @@ TEST_F(MsgTest, WindowOfThreeLinesWithTwoContinuationRecords) {
   recs[7] = message_bytes('R', ' ', 1, "Second line 100%", 9);    // 8
   recs[8] = message_bytes('R', ' ', 1, "Third line for %s", 5);   // 9 (points back: bounded)
   write_file(recs);
-  FakeConsole con;
+  DialogConsole con;
   con.type("x");
   msg_report(2, 5, "KXOE0101.DAT");
   EXPECT_EQ(con.keys_left(), 0u);
@@ -217,7 +217,7 @@ TEST_F(MsgTest, FallbackForMissingFileNumberPastTheEndAndReadError) {
     std::remove((dir_.path() + "UTMESSAG.DAT").c_str());
     if (c.file) write_file(seven_messages());
     msg_shown = 0;
-    FakeConsole con;
+    DialogConsole con;
     con.type("x");
     // The second read of the file is the message record (the first its header).
     if (c.fault) os_fault_arm(OsCall::Pread, 2, OS_EAGAIN);
@@ -235,7 +235,7 @@ TEST_F(MsgTest, FallbackForMissingFileNumberPastTheEndAndReadError) {
 
 TEST_F(MsgTest, ConsoleFormBeforeTheScreenIsActive) {
   write_file(seven_messages());
-  FakeConsole con;
+  DialogConsole con;
   ses_screen_active = 0;
   con.clear_output();
   con.type("\r");
@@ -257,14 +257,14 @@ TEST_F(MsgTest, CopiesLoadedOnceServeWithoutTheFile) {
   EXPECT_EQ(msg_overrides_loaded, 1);
   EXPECT_EQ(msg_overrides[0].number, 62);
   std::remove((dir_.path() + "UTMESSAG.DAT").c_str());
-  FakeConsole con;
+  DialogConsole con;
   msg_report(44, 62, nullptr);
   // Only the type and text of a copy count: a line, no window, no continuation.
   EXPECT_NE(con.row(23).find("44/62R-Invalid Entry"), std::string::npos) << con.screen();
 }
 
 TEST_F(MsgTest, PressReturnClearsTheStep) {
-  FakeConsole con;
+  DialogConsole con;
   msg_shown = 1;
   con.type("a");
   EXPECT_EQ(msg_press_return(), 0);
@@ -274,7 +274,7 @@ TEST_F(MsgTest, PressReturnClearsTheStep) {
 
 TEST_F(MsgTest, AreYouSureTakesYOrNAndRefusesTheRest) {
   write_file(std::vector<std::string>(62, message_bytes('R', ' ', 1, "Invalid Entry")));
-  FakeConsole con;
+  DialogConsole con;
   con.type("x\ry\r");
   EXPECT_EQ(msg_are_you_sure(), 1);
   // The refusal shows while the question is asked again (key 2), and the

@@ -18,7 +18,8 @@
 #include "platform/os_calls.h"
 #include "platform/os_clock.h"
 #include "tests/support/ansi_station.h"
-#include "tests/support/console.h"
+#include "tests/support/dialog_console.h"
+#include "tests/support/message_file.h"
 #include "tests/support/station.h"
 #include "tests/support/tmpdir.h"
 
@@ -68,28 +69,12 @@ std::string config_bytes(int format, const char* work_date, const char* station1
   return system + st0 + st1;
 }
 
-// A message file whose messages 1-150 are line messages "Message n", so that a
-// refusal takes no key.
-void write_messages(const std::string& path) {
-  std::string file(MSG_RECORD_SIZE, '\0');
-  const std::string head = be32(151) + be32(150) + be32(150) + be32(150);
-  file.replace(0, 16, head);
-  for (int n = 1; n <= 150; ++n) {
-    std::string r(MSG_RECORD_SIZE, '\0');
-    r[0] = 'R';
-    const std::string text = "Message " + std::to_string(n);
-    std::memcpy(&r[3], text.data(), text.size());
-    file += r;
-  }
-  write_all(path, file);
-}
-
 class SesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("QUSER", dir_.path().c_str(), 1);
     setenv("QFILES", dir_.path().c_str(), 1);
-    write_messages(dir_.path() + "UTMESSAG.DAT");
+    write_line_messages(dir_.path());
     std::strcpy(ses_module_code, "KXOE");
     std::strcpy(ses_version, "03.00");
     ses_program_number = 0;
@@ -152,7 +137,7 @@ TEST_F(SesTest, StationCompanyMissingIsSilentForAModuleMenu) {
   EXPECT_STREQ(co, "xx");
   // A program other than the menu is told.
   ses_program_number = 3;
-  FakeConsole con;
+  DialogConsole con;
   EXPECT_EQ(ses_station_company("KXOE", co), RC_NO_COMPANY);
   EXPECT_EQ(msg_shown, 1);
   EXPECT_NE(con.row(23).find("KXOE03:03.00:91/25R-Message 25"), std::string::npos) << con.row(23);
@@ -207,10 +192,10 @@ TEST_F(SesTest, LockedConfigurationShowsTheWaitAndQEndsIt) {
   ASSERT_EQ(rec_open(name, 1, &slot), RC_OK);  // this station holds it exclusively
   ChildStation other([](ChildStation& me) {
     static ChildStation* self = &me;
-    FakeConsole con;
+    DialogConsole con;
     // The first look for a key means the wait text is out: tell the test and
     // take its answer as the key typed.
-    static FakeConsole* console = &con;
+    static DialogConsole* console = &con;
     ses_screen_active = 0;  // the station is not set up yet
     os_calls.poll_in = [](int, int) {
       static bool asked = false;
@@ -255,7 +240,7 @@ TEST_F(SesTest, StampSetsWorkingAndStampDatesToToday) {
 TEST_F(SesTest, DateDialogAsksTheFormatFirstWhenNoneIsChosen) {
   write_all(path("UTCONFIG.DAT"), config_bytes(0, "01.01.04"));
   ASSERT_EQ(ses_station_setup(), RC_OK);
-  FakeConsole con;
+  DialogConsole con;
   con.type("3\r2\r31.01.04\r");
   EXPECT_EQ(ses_enter_date(), RC_OK);
   EXPECT_EQ(con.keys_left(), 0u);
@@ -278,7 +263,7 @@ TEST_F(SesTest, DateDialogBackGoesToTheFormatAndThenOut) {
   const std::string before = config_bytes(0, "01.01.04");
   write_all(path("UTCONFIG.DAT"), before);
   ASSERT_EQ(ses_station_setup(), RC_OK);
-  FakeConsole con;
+  DialogConsole con;
   con.type(std::string("2\r") + "\x1b[A" + "\x1b[A");
   EXPECT_EQ(ses_enter_date(), RC_BACK);
   EXPECT_EQ(con.keys_left(), 0u);
@@ -289,7 +274,7 @@ TEST_F(SesTest, DateDialogBackGoesToTheFormatAndThenOut) {
 TEST_F(SesTest, DateDialogWithAFormatAsksTheDateAndRefusesABadOne) {
   write_all(path("UTCONFIG.DAT"), config_bytes(1, "01/01/99"));
   ASSERT_EQ(ses_station_setup(), RC_OK);
-  FakeConsole con;
+  DialogConsole con;
   con.type("13/45/99\r12/25/99\r");
   EXPECT_EQ(ses_enter_date(), RC_OK);
   EXPECT_EQ(con.row_at_key(0, 22).find("Enter New Date"), 57u) << con.row_at_key(0, 22);
@@ -329,7 +314,7 @@ TEST_F(SesTest, CompanyDialogRefusesAndThenTakesTheCompany) {
   write_all(path("KXOE01DS.DAT"), company_file("01", "Lakeside Hardware Supply"));
   write_all(path("UTCONFIG.DAT"), config_bytes(1, "01/01/99"));
   ASSERT_EQ(ses_station_setup(), RC_OK);
-  FakeConsole con;
+  DialogConsole con;
   // "00" is refused (62), "zz" has no company file (66), then "01".
   con.type("00\rzz\r01\r");
   EXPECT_EQ(ses_enter_company(), RC_OK);

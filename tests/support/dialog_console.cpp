@@ -1,5 +1,5 @@
 // The fake console for unit tests (see console.h).
-#include "tests/support/console.h"
+#include "tests/support/dialog_console.h"
 
 #include <cstring>
 #include <vector>
@@ -29,7 +29,7 @@ long fake_write(int fd, const void* buf, std::size_t n) {
 
 long fake_read(int fd, void* buf, std::size_t n) {
   if (fd != 0) return g_saved.read(fd, buf, n);
-  if (g_next >= g_keys.size()) throw FakeConsole::OutOfKeys();
+  if (g_next >= g_keys.size()) throw DialogConsole::OutOfKeys();
   if (n == 0) return 0;
   g_marks.push_back(g_all.size());
   static_cast<char*>(buf)[0] = g_keys[g_next++];
@@ -39,7 +39,7 @@ long fake_read(int fd, void* buf, std::size_t n) {
 int fake_poll(int fd, int timeout_ms) {
   if (fd != 0) return g_saved.poll_in(fd, timeout_ms);
   if (g_next < g_keys.size()) return 1;
-  if (timeout_ms < 0) throw FakeConsole::OutOfKeys();  // a wait that would never end
+  if (timeout_ms < 0) throw DialogConsole::OutOfKeys();  // a wait that would never end
   return 0;
 }
 
@@ -55,7 +55,7 @@ std::string replay(int r, std::size_t len = std::string::npos) {
 
 }  // namespace
 
-FakeConsole::FakeConsole() {
+DialogConsole::DialogConsole() {
   g_saved = os_calls;
   g_out.clear();
   g_all.clear();
@@ -77,7 +77,7 @@ FakeConsole::FakeConsole() {
   scr_flush();
 }
 
-FakeConsole::~FakeConsole() {
+DialogConsole::~DialogConsole() {
   scr_flush();
   scr_reset_windows();
   ses_screen_active = 0;
@@ -85,15 +85,15 @@ FakeConsole::~FakeConsole() {
   os_calls = g_saved;
 }
 
-void FakeConsole::type(std::string_view keys) { g_keys.append(keys); }
-std::size_t FakeConsole::keys_left() const { return g_keys.size() - g_next; }
-const std::string& FakeConsole::output() const { return g_out; }
-void FakeConsole::clear_output() { g_out.clear(); }
-std::string FakeConsole::row(int r) const { return replay(r); }
-std::string FakeConsole::screen() const { return replay(-1); }
-std::string FakeConsole::row_at_key(std::size_t n, int r) const {
+void DialogConsole::type(std::string_view keys) { g_keys.append(keys); }
+std::size_t DialogConsole::keys_left() const { return g_keys.size() - g_next; }
+const std::string& DialogConsole::output() const { return g_out; }
+void DialogConsole::clear_output() { g_out.clear(); }
+std::string DialogConsole::row(int r) const { return replay(r); }
+std::string DialogConsole::screen() const { return replay(-1); }
+std::string DialogConsole::row_at_key(std::size_t n, int r) const {
   return n < g_marks.size() ? replay(r, g_marks[n]) : std::string();
 }
-std::string FakeConsole::screen_at_key(std::size_t n) const {
+std::string DialogConsole::screen_at_key(std::size_t n) const {
   return n < g_marks.size() ? replay(-1, g_marks[n]) : std::string();
 }

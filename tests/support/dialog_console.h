@@ -2,10 +2,10 @@
 // writes to standard output and feeds it keys, through the system-call table
 // (platform/os_calls.h), so no terminal is needed.
 //
-// While a FakeConsole lives, writes to descriptor 1 are kept in output(),
+// While a DialogConsole lives, writes to descriptor 1 are kept in output(),
 // reads of descriptor 0 take the typed bytes in order, and the console is not
 // a terminal (raw mode is left alone). A read with no bytes left throws
-// FakeConsole::OutOfKeys, so a dialog that asks for more than the test typed
+// DialogConsole::OutOfKeys, so a dialog that asks for more than the test typed
 // fails the test instead of waiting. The screen is set up as an active ANSI
 // station (tests/support/ansi_station.h) with a cleared screen, so mirroring
 // and pop-up windows work; screen() replays the output through the terminal
@@ -16,16 +16,16 @@
 #include <string>
 #include <string_view>
 
-class FakeConsole {
+class DialogConsole {
  public:
   struct OutOfKeys : std::runtime_error {
     OutOfKeys() : std::runtime_error("the dialog asked for more keys than were typed") {}
   };
 
-  FakeConsole();
-  ~FakeConsole();
-  FakeConsole(const FakeConsole&) = delete;
-  FakeConsole& operator=(const FakeConsole&) = delete;
+  DialogConsole();
+  ~DialogConsole();
+  DialogConsole(const DialogConsole&) = delete;
+  DialogConsole& operator=(const DialogConsole&) = delete;
 
   // Queues bytes as typed keys.
   void type(std::string_view keys);

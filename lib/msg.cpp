@@ -307,7 +307,9 @@ int msg_window(int lines, int attr, const char* rows) {
   if (lines >= 0) scr_print_at(p.height + 2, 5, attr, "F1=Standard Keys");
   int page = 0;
   draw_page(p, page);
-  for (;;) {
+  // Without a terminal nobody can page or answer: the window is shown and
+  // closed again, and the run goes on.
+  for (bool asking = os_term_interactive(); asking;) {
     char none[2] = "";
     const int key = edit_field(p.height + 1, 60, attr, 0, none);
     if (key == KEY_DOWN || key == KEY_UP) {

@@ -18,6 +18,9 @@
 // field editor clears it when a field is left, msg_press_return clears it.
 // Texts from the file are never a format: at most one %s is filled with the
 // caller's text, every other character is shown as it stands.
+//
+// A message waits for a key (the console prompt, the window) only when a
+// terminal can answer it; in a batch run it is shown and the run goes on.
 #pragma once
 
 #include <cstdint>
@@ -73,7 +76,8 @@ void msg_show_fallback(int section, int number);
 // Shows `lines` rows of MSG_ROW_SIZE bytes in a centred pop-up window and
 // waits for a key; more than 18 rows page. A negative count offers no F1.
 // A last row that begins with "Message" makes the last two rows a footer.
-// Returns 0.
+// Without a terminal to answer (os_term_interactive) the window is shown and
+// closed at once. Returns 0.
 int msg_window(int lines, int attr, const char* rows);
 
 // The "Please Enter RTN To Continue:" pause on row 22; clears msg_shown.

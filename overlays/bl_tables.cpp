@@ -56,7 +56,7 @@ const DispatchEntry kxbl0202_table[] = {
     {"KXBL50", nullptr, "04"},
     {"KXBL51", nullptr, "02"},
     {"KXBL52", nullptr, "00"},
-    {"SORT00", nullptr, "02"},
+    {"SORT00", SORT00, "02"},
     {nullptr, nullptr, nullptr}};
 
 const DispatchEntry kxbl0302_table[] = {
@@ -75,7 +75,7 @@ const DispatchEntry kxbl0302_table[] = {
     {"KXBL50", nullptr, "04"},
     {"KXBL51", nullptr, "02"},
     {"KXBL52", nullptr, "00"},
-    {"SORT00", nullptr, "03"},
+    {"SORT00", SORT00, "03"},
     {nullptr, nullptr, nullptr}};
 
 const DispatchEntry kxbl0402_table[] = {

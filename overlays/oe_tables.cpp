@@ -66,6 +66,6 @@ const DispatchEntry kxoe0302_table[] = {
     {"KXOE51", nullptr, "02"},
     {"KXOE52", nullptr, "03"},
     {"KXOE53", nullptr, "02"},
-    {"SORT00", nullptr, "03"},
+    {"SORT00", SORT00, "03"},
     {nullptr, nullptr, nullptr}};
 // clang-format on

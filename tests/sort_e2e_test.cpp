@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "lib/rec.h"
 #include "tests/support/tmpdir.h"
@@ -19,8 +22,9 @@ namespace {
 
 // Runs the overlay in `dir` (its current directory, which holds the control
 // file for company "00") as station 5; returns its exit status.
-int run_overlay(const std::string& dir, const std::string& data = "") {
-  const std::string exe = std::string(KX_BIN_DIR) + "/sort_e2e_overlay";
+int run_overlay(const std::string& dir, const std::string& data = "",
+                const std::string& name = "sort_e2e_overlay", const char* request = nullptr) {
+  const std::string exe = std::string(KX_BIN_DIR) + "/" + name;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(120);
@@ -34,7 +38,7 @@ int run_overlay(const std::string& dir, const std::string& data = "") {
     setenv("TERMNO", "5", 1);
     unsetenv("OSTYPE");
     if (!data.empty()) setenv("KXTS_DATA", data.c_str(), 1);
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    execl(exe.c_str(), exe.c_str(), request, static_cast<char*>(nullptr));
     _exit(122);
   }
   int status = 0;
@@ -94,6 +98,54 @@ TEST(SortEndToEnd, ADataFileThatAnotherStationHoldsIsLeftAlone) {
   std::ifstream c(dir.path() + "console.txt");
   const std::string console((std::istreambuf_iterator<char>(c)), {});
   EXPECT_NE(console.find("sts=7."), std::string::npos) << console;
+}
+
+// Each deliverable that holds SORT00 runs it for the request "SORT0002.OVR":
+// a control file with one request of 300 records and no next program is
+// sorted, deleted, and the run ends with status 0.
+TEST(SortEndToEnd, SortRunsInEachOfItsDeliverables) {
+  for (const char* exe : {"KXOE0302.EXE", "KXBL0202.EXE", "KXBL0302.EXE"}) {
+    SCOPED_TRACE(exe);
+    TempDir dir;
+    std::string data(16, '\0');
+    for (int i = 300; i >= 1; --i) {
+      std::string rec = "K" + std::to_string(100000 + (i * 7919) % 300000) + "-rec";
+      rec.resize(16, '.');
+      data += rec;
+    }
+    std::ofstream(dir.path() + "DATA.DAT", std::ios::binary) << data;
+    // The 198-byte request, laid out by hand: path at 0, first record 1 at
+    // 140, end 301 at 144, record length 16 at 148, key length 7 at 150, key
+    // offset 0 at 152 (little-endian); no next program.
+    std::uint8_t bytes[198] = {};
+    const std::string path = dir.path() + "DATA.DAT";
+    ASSERT_LT(path.size(), 70u);
+    std::memcpy(bytes, path.data(), path.size());
+    bytes[140] = 1;
+    bytes[144] = 301 & 0xFF;
+    bytes[145] = 301 >> 8;
+    bytes[148] = 16;
+    bytes[150] = 7;
+    std::ofstream(dir.path() + "WORK05.DAT", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    ASSERT_EQ(run_overlay(dir.path(), "", exe, "SORT0002.OVR"), 0)
+        << read_text(dir.path() + "console.txt");
+    std::ifstream f(dir.path() + "DATA.DAT", std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_EQ(after.size(), data.size());
+    for (std::size_t r = 2; r <= 300; ++r)
+      EXPECT_LE(after.compare((r - 1) * 16, 7, after, r * 16, 7), 0) << "record " << r;
+    std::vector<std::string> want, got;
+    for (std::size_t r = 1; r <= 300; ++r) {
+      want.push_back(data.substr(r * 16, 16));
+      got.push_back(after.substr(r * 16, 16));
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    for (const char* name : {"WORK05.DAT", "SORT005.DAT", "SORT105.DAT", "SORT205.DAT"})
+      EXPECT_FALSE(std::filesystem::exists(dir.path() + name)) << name;
+  }
 }
 
 }  // namespace

@@ -169,6 +169,106 @@ TEST_F(Ladder, TooLongARequestIsRefusedNotCut) {
   EXPECT_NE(r.out.find("Error in loading overlay -"), std::string::npos) << r.out;
 }
 
+// A running overlay, talked to while it runs.
+class Session {
+ public:
+  Session(const std::string& path, const std::string& request,
+          const std::map<std::string, std::string>& env, const std::string& cwd) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      execl(path.c_str(), path.c_str(), request.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Session() {
+    if (in_ >= 0) close(in_);
+    close(out_);
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Reads output until it holds `text`; false when the output ends first.
+  bool read_until(const std::string& text) {
+    while (output.find(text) == std::string::npos) {
+      if (!read_some()) return false;
+    }
+    return true;
+  }
+  void keys(const std::string& k) { (void)!write(in_, k.data(), k.size()); }
+  void signal(int sig) { kill(pid_, sig); }
+  int finish() {
+    while (read_some()) {
+    }
+    int ws = 0;
+    waitpid(pid_, &ws, 0);
+    reaped_ = true;
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  }
+  std::string output;
+
+ private:
+  bool read_some() {
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) return false;
+    char buf[1024];
+    const ssize_t n = read(out_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  bool reaped_ = false;
+};
+
+TEST_F(Ladder, EndSignalsEndTheRunWith255AndInterruptIsIgnored) {
+  install("KXOE0002.EXE");
+  const std::map<std::string, std::string> env{{"LADDER_PLAN", "KXOE01=WAIT"},
+                                               {"LADDER_TRACE", trace_file()}};
+  for (const int sig : {SIGHUP, SIGTERM, SIGQUIT}) {
+    Session s(progs_.path() + "KXOE0002.EXE", "KXOE0102.OVR", env, cwd_.path());
+    ASSERT_TRUE(s.read_until("READY")) << s.output;
+    s.signal(sig);
+    EXPECT_EQ(s.finish(), 255) << sig;
+    EXPECT_NE(s.output.find("  SIGNAL " + std::to_string(sig) + " CAUGHT!"), std::string::npos)
+        << s.output;
+  }
+  fs::remove(trace_file());
+  Session s(progs_.path() + "KXOE0002.EXE", "KXOE0102.OVR", env, cwd_.path());
+  ASSERT_TRUE(s.read_until("READY")) << s.output;
+  s.signal(SIGINT);
+  s.signal(SIGTSTP);
+  s.keys("\r");
+  EXPECT_EQ(s.finish(), 0) << s.output;
+  EXPECT_EQ(trace(), "KXOE01\nKEY\n");
+}
+
+TEST_F(Ladder, PoolStopsShowTheirTextAndEndWithStatusOne) {
+  install("KXOE0002.EXE");
+  Outcome r = start("KXOE0002.EXE", "KXOE0102.OVR", "KXOE01=OOM");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\aKXOE01:     :5/26R Out Of Memory. Size Needed - 70000"),
+            std::string::npos)
+      << r.out;
+  r = start("KXOE0002.EXE", "KXOE0102.OVR", "KXOE01=DOUBLEFREE");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Allocation Error. "), std::string::npos) << r.out;
+}
+
 TEST(Overlays, EachExecutableAloneFailsDownToTheEndOfTheRun) {
   for (const char* name : {"KXOE0002", "KXOE0102", "KXOE0202", "KXOE0302", "KXBL0002", "KXBL0102",
                            "KXBL0202", "KXBL0302", "KXBL0402", "KXCI0002"}) {

@@ -2,8 +2,10 @@
 // overlays (KXOE0002.EXE, KXOE0102.EXE) or of the product menu (KORAX.EXE).
 // Its built-in name is the name it was installed under. LADDER_PLAN says what
 // each program does ("KXOE01=P04,KXOE00=MAINMENU,KXOE04=END"): chain to the
-// name, or END the run (status 0); a program of this overlay that the plan
-// does not name has no entry routine. Every program that runs appends its id
+// name, END the run (status 0), WAIT for a key after printing "READY" (then
+// trace "KEY" and end), OOM (out of memory, 70000 bytes, section 5) or
+// DOUBLEFREE (free a pool block twice); a program of this overlay that the
+// plan does not name has no entry routine. Every program that runs appends its id
 // to the file LADDER_TRACE; the product menu appends "KORAX" and ends.
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/kbd.h"
+#include "lib/mem.h"
+#include "lib/pf.h"
 #include "lib/pgm.h"
 #include "lib/ses.h"
 #include "lib/sys.h"
@@ -43,8 +48,21 @@ void program() {
   trace(id);
   std::memcpy(ses_module_code, id.c_str(), 4);  // as every program entry does
   ses_module_code[4] = 0;
+  ses_program_number = std::stoi(id.substr(4));
   const std::string& action = g_plan[id];
   if (action == "END") sys_exit(0);
+  if (action == "WAIT") {
+    pf_printf("READY\n");
+    (void)kbd_get_key(0);
+    trace("KEY");
+    sys_exit(0);
+  }
+  if (action == "OOM") mem_out_of_memory(5, 70000);
+  if (action == "DOUBLEFREE") {
+    void* p = mem_alloc(10);
+    mem_free(p);
+    mem_free(p);
+  }
   pgm_chain(action.c_str());
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/sys.h"
 #include "platform/os_calls.h"
 #include "tests/support/tmpdir.h"
 
@@ -67,6 +68,21 @@ TEST(SortPlan, BufferSharesOfAMerge) {
 TEST(SortPlan, ARecordTooLargeForTheBufferHasNoRuns) {
   const SortPlan p = sort_plan_for(100, 120, 8, 10);
   EXPECT_EQ(p.per_run, 0u);
+}
+
+TEST(SortPlan, TheBufferOfTheStation) {
+  const int saved = sys_os_type;
+  sys_os_type = 5;
+  EXPECT_EQ(sort_buffer_default(), SORT_BUFFER_SIZE);
+  sys_os_type = 7;  // the original's smaller buffer under this system type
+  EXPECT_EQ(sort_buffer_default(), 12288);
+  sort_buffer_size = 600;
+  EXPECT_EQ(sort_buffer_default(), 600);
+  sort_buffer_size = 0;
+  sys_os_type = saved;
+  // The pool block: the buffer, the staging area and one heap cell per run a
+  // merge can take (items are at least 8 bytes, descriptors 16).
+  EXPECT_EQ(sort_block_bytes(40960), 40960u + 65536u + 4u * (40960u / 24u + 1u));
 }
 
 // --- key comparison -------------------------------------------------------

@@ -23,7 +23,8 @@ namespace {
 // Runs the overlay in `dir` (its current directory, which holds the control
 // file for company "00") as station 5; returns its exit status.
 int run_overlay(const std::string& dir, const std::string& data = "",
-                const std::string& name = "sort_e2e_overlay", const char* request = nullptr) {
+                const std::string& name = "sort_e2e_overlay", const char* request = nullptr,
+                const char* buffer = nullptr) {
   const std::string exe = std::string(KX_BIN_DIR) + "/" + name;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -38,6 +39,7 @@ int run_overlay(const std::string& dir, const std::string& data = "",
     setenv("TERMNO", "5", 1);
     unsetenv("OSTYPE");
     if (!data.empty()) setenv("KXTS_DATA", data.c_str(), 1);
+    if (buffer != nullptr) setenv("KXTS_BUFFER", buffer, 1);
     execl(exe.c_str(), exe.c_str(), request, static_cast<char*>(nullptr));
     _exit(122);
   }
@@ -66,6 +68,23 @@ TEST(SortEndToEnd, TheProgramIsStartedAgainWithItsWorkFileSorted) {
   const std::string console((std::istreambuf_iterator<char>(f)), {});
   EXPECT_NE(console.find("SORT Ver. 03.00"), std::string::npos);
   EXPECT_NE(console.find("Sorting 5000 Records."), std::string::npos);
+}
+
+// With a buffer of 600 bytes the 5,000 items of 12 bytes take 105 runs of 48,
+// merged in 6 groups of 18 runs and a second pass; the console shows each.
+TEST(SortEndToEnd, ASmallBufferSortsInRunsAndTwoMergePasses) {
+  TempDir dir;
+  ASSERT_EQ(run_overlay(dir.path(), "", "sort_e2e_overlay", nullptr, "600"), 0)
+      << read_text(dir.path() + "console.txt");
+  EXPECT_EQ(read_text(dir.path() + "RESULT.TXT"), "sorted 5000");
+  std::ifstream f(dir.path() + "console.txt");
+  const std::string console((std::istreambuf_iterator<char>(f)), {});
+  for (const char* line : {"\rSORT Ver. 03.00  Phase   1. Run 1 of 105.      ",
+                           "\rSORT Ver. 03.00  Phase   3. Run 105 of 105.      ",
+                           "\rSORT Ver. 03.00  Phase   4. Run 6 of 7.          ",
+                           "\rSORT Ver. 03.00  Phase   4. Run 7 of 7.          ",
+                           "\rSORT Ver. 03.00  Phase   6. Sorting 5000 Records.     "})
+    EXPECT_NE(console.find(line), std::string::npos) << line;
 }
 
 TEST(SortEndToEnd, AFailedSortEndsTheRunWithStatusOneAndLeavesNoWorkFiles) {

@@ -12,7 +12,8 @@
 // "sorted N" (or what was wrong), deletes the work file and ends the run.
 // With KXTS_DATA set the request names that file as the data file instead
 // (one that does not exist, or that another station holds), so that SORT00
-// fails.
+// fails; with KXTS_BUFFER set, SORT00 sorts with a buffer of that many bytes
+// (sort_buffer_size), so that the sort takes several runs and merge passes.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -109,6 +110,7 @@ std::uint32_t get_le32(const std::uint8_t* p) {
   req.rec_len = kRecLen;
   req.key_len = kKeyLen;
   req.key_offset = 0;
+  if (const char* buffer = std::getenv("KXTS_BUFFER")) sort_buffer_size = std::atoi(buffer);
   const SortRequest* requests[] = {&req, nullptr};
   rc = sort_request(requests);
   finish(pf_string("sort_request failed: %d", rc));

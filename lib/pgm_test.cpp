@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,104 @@ TEST_F(Pgm, OwnNameGetsTheCurrentReleaseOnce) {
   pgm_install("KXOE0001.OVR", kOeTable);
   EXPECT_EQ(dispatch("KXOE0002.OVR"), 0);
   EXPECT_STREQ(sys_own_overlay_name, "KXOE0002.OVR");
+}
+
+// The company files of a station, written by hand from their layouts:
+// UTAPPLTB.DAT (128-byte records, header in record 0, record 1 the module's
+// companies of the 32 stations at 5 + 3n), KXOE01DS.DAT (216-byte records,
+// record 1 the program set-up bytes) and UTPATHTB.DAT (52-byte entries).
+class PgmProgramDir : public Pgm {
+ protected:
+  void SetUp() override {
+    Pgm::SetUp();
+    os_env_set("QUSER", user_.path().c_str());
+    g_chain_name = "P04";
+  }
+  void TearDown() override {
+    os_env_set("QUSER", nullptr);
+    Pgm::TearDown();
+  }
+  static void put_be32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+  }
+  void write(const char* name, const std::string& bytes) {
+    std::ofstream(user_.path() + name, std::ios::binary) << bytes;
+  }
+  // A record file of `len`-byte records: header {1, n, n, n}, then records.
+  static std::string record_file(int len, const std::vector<std::string>& records) {
+    std::string b(static_cast<std::size_t>(len) * (records.size() + 1), '\0');
+    const auto n = static_cast<std::uint32_t>(records.size());
+    put_be32(b, 0, 1);
+    put_be32(b, 4, n);
+    put_be32(b, 8, n);
+    put_be32(b, 12, n);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      b.replace(static_cast<std::size_t>(len) * (i + 1), records[i].size(), records[i]);
+    }
+    return b;
+  }
+  void company_table() {
+    std::string rec(128, '\0');
+    rec.replace(0, 5, std::string("KXOE\0", 5));
+    for (int st = 0; st < 32; ++st)
+      rec.replace(5 + 3 * static_cast<std::size_t>(st), 3, std::string("01\0", 3));
+    write("UTAPPLTB.DAT", record_file(128, {rec}));
+  }
+  void company_file(int byte0, int byte4) {
+    std::string setup(216, '\0');
+    setup[0] = static_cast<char>(byte0);
+    setup[4] = static_cast<char>(byte4);
+    write("KXOE01DS.DAT", std::string(216, ' ') + setup);
+  }
+  void path_table() {
+    std::string entry(52, '\0');
+    entry.replace(0, 14, "/opt/kx/progs/");
+    write("UTPATHTB.DAT", record_file(52, {entry}));
+  }
+  std::string chain() {
+    EXPECT_EQ(dispatch("KXOE0102.OVR"), 0);
+    return pgm_request_text;
+  }
+  TempDir user_;
+};
+
+TEST_F(PgmProgramDir, TheProgramsDirectoryComesFromItsPathTableEntry) {
+  company_table();
+  path_table();
+  company_file(1, 1);
+  EXPECT_EQ(chain(), "/opt/kx/progs/KXOE0402.OVR");
+}
+
+TEST_F(PgmProgramDir, AProgramNotSetUpRunsTheModuleMenuAndWithoutThatTheProductMenu) {
+  company_table();
+  path_table();
+  company_file(1, 0);
+  EXPECT_EQ(chain(), "/opt/kx/progs/KXOE0002.OVR");
+  company_file(0, 0);
+  EXPECT_EQ(chain(), "KORAX.OVR");
+}
+
+TEST_F(PgmProgramDir, AnEntryThePathTableLacksMeansTheQprogsDirectory) {
+  company_table();
+  path_table();
+  company_file(1, 7);
+  os_env_set("QPROGS", "/q/");
+  EXPECT_EQ(chain(), "/q/KXOE0402.OVR");
+  os_env_set("QPROGS", nullptr);
+  EXPECT_EQ(chain(), "KXOE0402.OVR");
+}
+
+TEST_F(PgmProgramDir, MissingCompanyFileLeadsToTheModuleMenuWithoutADirectory) {
+  company_table();
+  path_table();
+  EXPECT_EQ(chain(), "KXOE0002.OVR");
+}
+
+TEST_F(PgmProgramDir, NoCompanyForTheStationMeansNoDirectory) {
+  path_table();
+  company_file(1, 1);
+  EXPECT_EQ(chain(), "KXOE0402.OVR");
 }
 
 }  // namespace

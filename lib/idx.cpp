@@ -23,6 +23,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "lib/dd.h"
 #include "lib/lock.h"
 #include "lib/mem.h"
 #include "lib/msg.h"
@@ -953,4 +954,43 @@ int idx_finish(int slot) {
   unlock_header(g_op);
   op_free(g_op);
   return rc;
+}
+
+// ---------------------------------------------------------------------------
+// Keys from records
+
+namespace {
+
+constexpr int kSectionBuildKey = 53;
+constexpr int kDataGroup = 2;  // the data records' fields
+
+bool slot_ok(int slot) { return slot >= 0 && slot < REC_SLOT_COUNT; }
+
+bool table_end(const FieldEntry& f) { return f.number == -1 && f.group == 0xFF; }
+
+int build_key_error() {
+  msg_report(kSectionBuildKey, RC_NO_FIELD, "");
+  return RC_NO_FIELD;
+}
+
+}  // namespace
+
+int idx_build_key(void* dest, std::int32_t recno, int data_slot, int key_slot, int* len) {
+  if (!slot_ok(data_slot) || !slot_ok(key_slot)) return build_key_error();
+  const FieldEntry* part = file_slots[key_slot].fields;
+  if (part == nullptr || table_end(*part) || part->group != 1) return build_key_error();
+  auto* out = static_cast<std::uint8_t*>(dest);
+  int off = 0;
+  for (; !table_end(*part) && part->group == 1; ++part) {
+    const FieldEntry* f = dd_find_field(kDataGroup, part->number, data_slot);
+    if (f == nullptr || f->value == nullptr) return build_key_error();
+    bool before = recno < 0 && f->flag != DD_FLAG_PRIMARY && f->saved != nullptr;
+    std::memcpy(out + off, before ? f->saved : f->value, f->len);
+    off += f->len;
+  }
+  std::uint32_t number =
+      recno < 0 ? 0u - static_cast<std::uint32_t>(recno) : static_cast<std::uint32_t>(recno);
+  put_be32(out + off, number);
+  *len = off + 4;
+  return RC_OK;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/dd.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "platform/os_calls.h"
@@ -163,8 +164,9 @@ class IdxTest : public ::testing::Test {
     for (const auto& e : read_hand(n).entries) v.push_back(be32(e.first.data()));
     return v;
   }
-  int insert(std::uint32_t part, std::uint32_t recno = 1) {
-    Bytes k = key_of(part, recno);
+  // Inserts key part `part` with record number `recno` (by default the part).
+  int insert(std::uint32_t part, std::uint32_t recno = 0) {
+    Bytes k = key_of(part, recno ? recno : part);
     return idx_insert(k.data(), slot_);
   }
 
@@ -342,5 +344,447 @@ TEST_P(IdxModel, RandomInsertsAndDeletesKeepEveryInvariant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MaxKeys, IdxModel, ::testing::Values(3, 4, 5));
+
+// ---------------------------------------------------------------------------
+// Node bytes written by hand, changed by one insert or delete.
+
+Bytes k(std::uint32_t part) { return key_of(part, part); }
+
+HandNode leaf(std::initializer_list<std::uint32_t> parts) {
+  HandNode n{0, {}};
+  for (std::uint32_t p : parts) n.entries.emplace_back(k(p), 0);
+  return n;
+}
+
+HandNode inner(std::uint32_t p0, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> e) {
+  HandNode n{p0, {}};
+  for (auto [p, c] : e) n.entries.emplace_back(k(p), c);
+  return n;
+}
+
+bool operator==(const HandNode& a, const HandNode& b) {
+  return a.p0 == b.p0 && a.entries == b.entries;
+}
+
+std::ostream& operator<<(std::ostream& os, const HandNode& n) {
+  os << "{p0 " << n.p0;
+  for (const auto& [key, c] : n.entries) os << " | " << be32(key.data()) << " -> " << c;
+  return os << "}";
+}
+
+bool all_ff(const Bytes& b) {
+  for (std::uint8_t c : b) {
+    if (c != 0xFF) return false;
+  }
+  return true;
+}
+
+TEST_F(IdxTest, FirstKeyMakesARootLeaf) {
+  make_area(3, 10);
+  ASSERT_EQ(insert(7), RC_OK);
+  Bytes h = header();
+  EXPECT_EQ(be32(h.data() + 16), 1u);  // root
+  EXPECT_EQ(be16(h.data() + 20), 1);   // height
+  EXPECT_EQ(be32(h.data() + 4), 1u);   // in use
+  EXPECT_EQ(be32(h.data() + 0), 2u);   // hint: the node after the new root
+  // the node's bytes from the layout: count 1, p0 0, key 7/7, child 0, zeros
+  Bytes want(static_cast<std::size_t>(node_size_), 0);
+  want[1] = 1;
+  want[9] = 7;
+  want[13] = 7;
+  EXPECT_EQ(node(1), want);
+}
+
+TEST_F(IdxTest, FullLeafRotatesIntoLeftSiblingInsteadOfSplitting) {
+  make_area(3, 10);
+  write_node(1, inner(2, {{20, 3}}));
+  write_node(2, leaf({10}));
+  write_node(3, leaf({30, 40, 50}));
+  set_tree(1, 2, 3, 4);
+  Bytes before = header();
+  ASSERT_EQ(insert(45, 45), RC_OK);
+  EXPECT_EQ(read_hand(1), inner(2, {{30, 3}}));
+  EXPECT_EQ(read_hand(2), leaf({10, 20}));
+  EXPECT_EQ(read_hand(3), leaf({40, 45, 50}));
+  EXPECT_EQ(header(), before);  // no node taken
+  EXPECT_TRUE(all_ff(node(4)));
+}
+
+TEST_F(IdxTest, FullLeafRotatesIntoRightSiblingWhenLeftIsMissing) {
+  make_area(3, 10);
+  write_node(1, inner(2, {{50, 3}}));
+  write_node(2, leaf({10, 20, 30}));
+  write_node(3, leaf({60}));
+  set_tree(1, 2, 3, 4);
+  ASSERT_EQ(insert(25, 25), RC_OK);
+  EXPECT_EQ(read_hand(1), inner(2, {{30, 3}}));
+  EXPECT_EQ(read_hand(2), leaf({10, 20, 25}));
+  EXPECT_EQ(read_hand(3), leaf({50, 60}));
+}
+
+TEST_F(IdxTest, FullLeafWithFullSiblingsSplitsAndTheMiddleKeyGoesUp) {
+  make_area(3, 10);
+  write_node(1, inner(2, {{20, 3}, {40, 4}}));
+  write_node(2, leaf({10, 11, 12}));
+  write_node(3, leaf({21, 22, 23}));
+  write_node(4, leaf({41, 42, 43}));
+  set_tree(1, 2, 4, 5);
+  ASSERT_EQ(insert(24, 24), RC_OK);
+  EXPECT_EQ(read_hand(1), inner(2, {{20, 3}, {23, 5}, {40, 4}}));
+  EXPECT_EQ(read_hand(3), leaf({21, 22}));
+  EXPECT_EQ(read_hand(5), leaf({24}));
+  Bytes h = header();
+  EXPECT_EQ(be32(h.data() + 4), 5u);
+  EXPECT_EQ(be32(h.data() + 0), 6u);
+  EXPECT_EQ(be16(h.data() + 20), 2);
+}
+
+TEST_F(IdxTest, DeletingAnInternalKeyPutsItsSuccessorInItsPlace) {
+  make_area(3, 10);
+  write_node(1, inner(2, {{30, 3}}));
+  write_node(2, leaf({10, 20}));
+  write_node(3, leaf({40, 50, 60}));
+  set_tree(1, 2, 3, 4);
+  Bytes arg = k(30);
+  ASSERT_EQ(idx_delete(arg.data(), slot_), RC_OK);
+  EXPECT_EQ(read_hand(1), inner(2, {{40, 3}}));
+  EXPECT_EQ(read_hand(3), leaf({50, 60}));
+  EXPECT_EQ(arg, k(40));  // the caller's buffer holds the successor
+}
+
+TEST_F(IdxTest, UnderflowBorrowsFromTheLeftWhenThereIsNoRightSibling) {
+  make_area(4, 10);  // minimum 2
+  write_node(1, inner(2, {{30, 3}}));
+  write_node(2, leaf({10, 20, 25}));
+  write_node(3, leaf({40, 50}));
+  set_tree(1, 2, 3, 4);
+  Bytes arg = k(50);
+  ASSERT_EQ(idx_delete(arg.data(), slot_), RC_OK);
+  EXPECT_EQ(read_hand(1), inner(2, {{25, 3}}));
+  EXPECT_EQ(read_hand(2), leaf({10, 20}));
+  EXPECT_EQ(read_hand(3), leaf({30, 40}));
+}
+
+TEST_F(IdxTest, MergeUnderANonRootParentWithOneSeparatorKeepsTheTree) {
+  // A non-root parent holding one separator is not the root: its separator is
+  // removed and the parent rebalanced in turn (here it borrows from its right).
+  make_area(3, 10);  // minimum 1
+  write_node(1, inner(2, {{50, 3}}));
+  write_node(2, inner(4, {{20, 5}}));
+  write_node(3, inner(6, {{70, 7}, {90, 8}}));
+  write_node(4, leaf({10}));
+  write_node(5, leaf({30}));
+  write_node(6, leaf({60}));
+  write_node(7, leaf({80}));
+  write_node(8, leaf({95}));
+  set_tree(1, 3, 8, 9);
+  Bytes arg = k(10);
+  ASSERT_EQ(idx_delete(arg.data(), slot_), RC_OK);
+  EXPECT_EQ(read_hand(1), inner(2, {{70, 3}}));
+  EXPECT_EQ(read_hand(2), inner(4, {{50, 6}}));
+  EXPECT_EQ(read_hand(3), inner(7, {{90, 8}}));
+  EXPECT_EQ(read_hand(4), leaf({20, 30}));
+  EXPECT_TRUE(all_ff(node(5)));
+  Bytes h = header();
+  EXPECT_EQ(be32(h.data() + 16), 1u);
+  EXPECT_EQ(be16(h.data() + 20), 3);
+  EXPECT_EQ(be32(h.data() + 4), 7u);
+  EXPECT_EQ(be32(h.data() + 0), 5u);  // hint: the freed node
+}
+
+TEST_F(IdxTest, MergeBelowTheRootWithOneSeparatorHandsTheRootOver) {
+  make_area(3, 10);
+  write_node(1, inner(2, {{20, 3}}));
+  write_node(2, leaf({10}));
+  write_node(3, leaf({30}));
+  set_tree(1, 2, 3, 4);
+  Bytes arg = k(10);
+  ASSERT_EQ(idx_delete(arg.data(), slot_), RC_OK);
+  EXPECT_EQ(read_hand(2), leaf({20, 30}));
+  EXPECT_TRUE(all_ff(node(1)));
+  EXPECT_TRUE(all_ff(node(3)));
+  Bytes h = header();
+  EXPECT_EQ(be32(h.data() + 16), 2u);
+  EXPECT_EQ(be16(h.data() + 20), 1);
+  EXPECT_EQ(be32(h.data() + 4), 1u);
+  EXPECT_EQ(be32(h.data() + 0), 1u);  // hint: the old root
+}
+
+TEST_F(IdxTest, DeletingTheOnlyKeyEmptiesTheTree) {
+  make_area(3, 10);
+  ASSERT_EQ(insert(5), RC_OK);
+  Bytes arg = k(5);
+  ASSERT_EQ(idx_delete(arg.data(), slot_), RC_OK);
+  Bytes h = header();
+  EXPECT_EQ(be32(h.data() + 16), 0u);
+  EXPECT_EQ(be16(h.data() + 20), 0);
+  EXPECT_EQ(be32(h.data() + 4), 0u);
+  EXPECT_EQ(be32(h.data() + 0), 1u);
+  EXPECT_TRUE(all_ff(node(1)));
+  arg = k(5);
+  EXPECT_EQ(idx_delete(arg.data(), slot_), RC_KEY_NOT_FOUND);
+  EXPECT_EQ(idx_search(arg.data(), kKeyLen, 0, slot_), -RC_KEY_NOT_FOUND);
+}
+
+// ---------------------------------------------------------------------------
+// Searches
+
+class IdxSearch : public IdxTest {
+ protected:
+  // Keys 10, 20, ..., 500 with record numbers 1..50; at least three levels.
+  void SetUp() override {
+    make_area(3, 200);
+    for (std::uint32_t i = 1; i <= 50; ++i) ASSERT_EQ(insert(i * 10, i), RC_OK);
+    ASSERT_GE(be16(header().data() + 20), 3);
+  }
+  std::int32_t search(std::uint32_t part, std::uint32_t recno, int dir, Bytes* out = nullptr,
+                      int sig = kKeyLen) {
+    Bytes b = key_of(part, recno);
+    std::int32_t r = idx_search(b.data(), sig, dir, slot_);
+    if (out) *out = b;
+    return r;
+  }
+};
+
+TEST_F(IdxSearch, EachDirectionAtBothEnds) {
+  struct Case {
+    std::uint32_t part, recno;
+    int dir;
+    std::int32_t want;
+  } cases[] = {
+      {10, 1, 0, 1},    {500, 50, 0, 50}, {10, 2, 0, -33},   {0, 0, 1, 1},
+      {10, 1, 1, 2},    {490, 49, 1, 50}, {500, 50, 1, -33}, {0xFFFFFFFF, 0, 1, -33},
+      {10, 1, -1, -33}, {20, 2, -1, 1},   {500, 50, -1, 49}, {0xFFFFFFFF, 0, -1, 50},
+      {0, 0, -1, -33},  {255, 0, 1, 26},  {255, 0, -1, 25},
+  };
+  for (const Case& c : cases) {
+    Bytes got;
+    EXPECT_EQ(search(c.part, c.recno, c.dir, &got), c.want)
+        << "key " << c.part << "/" << c.recno << " direction " << c.dir;
+    if (c.want > 0) {
+      EXPECT_EQ(got, key_of(static_cast<std::uint32_t>(c.want) * 10, c.want));
+    }
+  }
+}
+
+TEST_F(IdxSearch, SignificantLengthMatchesTheLeadingBytes) {
+  Bytes got;
+  // key part 300 with any record number: the bytes after the first 4 become 0
+  EXPECT_EQ(search(300, 0xAAAAAAAA, 0, &got, 4), 30);
+  EXPECT_EQ(got, key_of(300, 30));
+  EXPECT_EQ(search(301, 0xAAAAAAAA, 0, &got, 4), -33);
+  EXPECT_EQ(got, key_of(301, 0));
+}
+
+TEST_F(IdxSearch, MultipleFetchNearTheEndMarksTheFirstMissingSlot) {
+  Bytes buf(5 * kKeyLen, 0xEE);
+  Bytes start = key_of(470, 47);
+  std::memcpy(buf.data(), start.data(), kKeyLen);
+  EXPECT_EQ(idx_search(buf.data(), kKeyLen, 5, slot_), 4);
+  EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 8), key_of(480, 48));
+  EXPECT_EQ(Bytes(buf.begin() + 8, buf.begin() + 16), key_of(490, 49));
+  EXPECT_EQ(Bytes(buf.begin() + 16, buf.begin() + 24), key_of(500, 50));
+  EXPECT_EQ(be32(buf.data() + 28), static_cast<std::uint32_t>(-33));
+  EXPECT_EQ(buf[32], 0xEE);  // nothing after the marked slot
+
+  start = key_of(30, 3);
+  std::memcpy(buf.data(), start.data(), kKeyLen);
+  EXPECT_EQ(idx_search(buf.data(), kKeyLen, -5, slot_), 3);
+  EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 8), key_of(20, 2));
+  EXPECT_EQ(Bytes(buf.begin() + 8, buf.begin() + 16), key_of(10, 1));
+  EXPECT_EQ(be32(buf.data() + 20), static_cast<std::uint32_t>(-33));
+}
+
+TEST_F(IdxSearch, MultipleFetchDeliversConsecutiveKeysAcrossEveryLevel) {
+  for (std::uint32_t from = 0; from < 500; from += 10) {
+    Bytes buf(7 * kKeyLen);
+    Bytes start = key_of(from, from / 10);
+    std::memcpy(buf.data(), start.data(), kKeyLen);
+    std::int32_t want = std::min<std::int32_t>(7, static_cast<std::int32_t>(50 - from / 10) + 1);
+    ASSERT_EQ(idx_search(buf.data(), kKeyLen, 7, slot_), want) << from;
+    for (int i = 0; i < want && from / 10 + 1 + i <= 50; ++i) {
+      std::uint32_t n = from / 10 + 1 + static_cast<std::uint32_t>(i);
+      EXPECT_EQ(Bytes(buf.begin() + i * 8, buf.begin() + i * 8 + 8), key_of(n * 10, n)) << from;
+    }
+    // and the same walk downwards from the other end
+    start = key_of(510 - from, 51 - from / 10);
+    std::memcpy(buf.data(), start.data(), kKeyLen);
+    ASSERT_EQ(idx_search(buf.data(), kKeyLen, -7, slot_), want) << from;
+    for (int i = 0; i < want && 50 - static_cast<int>(from / 10) - i >= 1; ++i) {
+      std::uint32_t n = 50 - from / 10 - static_cast<std::uint32_t>(i);
+      EXPECT_EQ(Bytes(buf.begin() + i * 8, buf.begin() + i * 8 + 8), key_of(n * 10, n)) << from;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Failures: the unusable mark and counts read from disk
+
+TEST_F(IdxTest, NoFreeNodeGives31AndMarksTheIndexUnusable) {
+  make_area(3, 1);
+  for (std::uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(insert(i), RC_OK);
+  EXPECT_EQ(insert(4), RC_FULL);
+  EXPECT_EQ(header()[28], 'Y');
+  Bytes b = k(1);
+  EXPECT_EQ(idx_search(b.data(), kKeyLen, 0, slot_), -RC_INDEX_BAD);
+  EXPECT_EQ(insert(0), RC_INDEX_BAD);
+  b = k(1);
+  EXPECT_EQ(idx_delete(b.data(), slot_), RC_INDEX_BAD);
+}
+
+TEST_F(IdxTest, UnusableEmptyIndexStillAnswersNoneToASearch) {
+  make_area(3, 0);
+  EXPECT_EQ(insert(1), RC_FULL);
+  EXPECT_EQ(header()[28], 'Y');
+  Bytes b = k(1);
+  EXPECT_EQ(idx_search(b.data(), kKeyLen, 0, slot_), -RC_KEY_NOT_FOUND);  // height 0 first
+}
+
+TEST_F(IdxTest, CountsThatBreakTheHeaderMarkTheIndexUnusable) {
+  struct Case {
+    const char* what;
+    int offset;  // in node 2
+    int value;
+  } cases[] = {{"count above the maximum", 0, 4}, {"negative count", 0, -1}};
+  for (const Case& c : cases) {
+    make_area(3, 10);
+    write_node(1, inner(2, {{20, 3}}));
+    write_node(2, leaf({10}));
+    write_node(3, leaf({30}));
+    set_tree(1, 2, 3, 4);
+    Bytes n2 = node(2);
+    set16(n2.data() + c.offset, c.value);
+    ASSERT_EQ(rec_write(n2.data(), 2, node_size_, slot_), RC_OK);
+    Bytes b = k(10);
+    EXPECT_EQ(idx_search(b.data(), kKeyLen, 0, slot_), -RC_INDEX_BAD) << c.what;
+    EXPECT_EQ(header()[28], 'N') << c.what;  // a search changes nothing
+    EXPECT_EQ(insert(5), RC_INDEX_BAD) << c.what;
+    EXPECT_EQ(header()[28], 'Y') << c.what;
+    TearDown();
+    slot_ = master_ = -1;
+  }
+}
+
+TEST_F(IdxTest, HeaderNumbersThatDoNotFitMarkTheIndexUnusable) {
+  struct Case {
+    const char* what;
+    int offset;
+    int value;
+    bool wide;
+  } cases[] = {
+      {"height above 9", 20, 10, false},
+      {"height above the maximum", 20, 5, false},
+      {"root beyond capacity", 16, 11, true},
+      {"more keys than a node holds", 24, 40, false},
+      {"key length beyond the node", 22, 200, false},
+  };
+  for (const Case& c : cases) {
+    make_area(3, 10, 0, 4);
+    ASSERT_EQ(insert(1), RC_OK);
+    if (c.wide) {
+      put_header_field32(c.offset, static_cast<std::uint32_t>(c.value));
+    } else {
+      put_header_field16(c.offset, c.value);
+    }
+    Bytes b = k(1);
+    EXPECT_EQ(idx_search(b.data(), kKeyLen, 0, slot_), -RC_INDEX_BAD) << c.what;
+    EXPECT_EQ(insert(2), RC_INDEX_BAD) << c.what;
+    EXPECT_EQ(header()[28], 'Y') << c.what;
+    TearDown();
+    slot_ = master_ = -1;
+  }
+}
+
+TEST_F(IdxTest, ChildBeyondCapacityIsRefused) {
+  make_area(3, 10);
+  write_node(1, inner(2, {{20, 99}}));
+  write_node(2, leaf({10}));
+  set_tree(1, 2, 2, 3);
+  Bytes b = k(30);
+  EXPECT_EQ(idx_search(b.data(), kKeyLen, 0, slot_), -RC_INDEX_BAD);
+  b = k(30);
+  EXPECT_EQ(idx_delete(b.data(), slot_), RC_INDEX_BAD);
+  EXPECT_EQ(header()[28], 'Y');
+}
+
+TEST_F(IdxTest, MaximumHeightIsNeverExceeded) {
+  make_area(3, 50, 0, 2);
+  int rc = RC_OK;
+  std::uint32_t i = 0;
+  while (rc == RC_OK && i < 40) rc = insert(++i);
+  EXPECT_EQ(rc, RC_INDEX_BAD);
+  EXPECT_EQ(be16(header().data() + 20), 2);
+  EXPECT_EQ(header()[28], 'Y');
+}
+
+// ---------------------------------------------------------------------------
+// Keys built from records
+
+class IdxBuildKey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(rec_, "ABC   \x01\x02\x00\x00\x30\x39xyz", 15);
+    std::memcpy(saved_, "OLD   \x00\x00\x00\x07", 10);
+    data_ = {
+        {1, 2, 'T', rec_, saved_, 6, 'N'},         {2, 2, 'I', rec_ + 6, saved_ + 6, 2, 'P'},
+        {3, 2, 'L', rec_ + 8, saved_ + 6, 4, 'N'}, {4, 2, 'T', rec_ + 12, nullptr, 3, 'X'},
+        {-1, 0xFF, 0, nullptr, nullptr, 0, 0},
+    };
+    data_slot_ = 40;
+    key_slot_ = 41;
+    file_slots[data_slot_].fields = data_.data();
+    file_slots[key_slot_].fields = parts_.data();
+  }
+  void TearDown() override {
+    file_slots[data_slot_].fields = nullptr;
+    file_slots[key_slot_].fields = nullptr;
+  }
+  void set_parts(std::initializer_list<int> numbers) {
+    parts_.clear();
+    for (int n : numbers)
+      parts_.push_back({static_cast<std::int16_t>(n), 1, 0, nullptr, nullptr, 0, 0});
+    parts_.push_back({-1, 0xFF, 0, nullptr, nullptr, 0, 0});
+    file_slots[key_slot_].fields = parts_.data();
+  }
+  std::uint8_t rec_[16];
+  std::uint8_t saved_[12];
+  std::vector<FieldEntry> data_;
+  std::vector<FieldEntry> parts_;
+  int data_slot_, key_slot_;
+};
+
+TEST_F(IdxBuildKey, PartsInKeyOrderThenTheRecordNumber) {
+  set_parts({3, 1, 4});
+  std::uint8_t out[32];
+  int len = 0;
+  ASSERT_EQ(idx_build_key(out, 0x01020304, data_slot_, key_slot_, &len), RC_OK);
+  const std::uint8_t want[] = {0x00, 0x00, 0x30, 0x39, 'A',  'B',  'C',  ' ', ' ',
+                               ' ',  'x',  'y',  'z',  0x01, 0x02, 0x03, 0x04};
+  ASSERT_EQ(len, 17);
+  EXPECT_EQ(Bytes(out, out + len), Bytes(want, want + sizeof want));
+}
+
+TEST_F(IdxBuildKey, BeforeImageTakesSavedCopiesExceptPrimaryParts) {
+  set_parts({1, 2, 3, 4});
+  std::uint8_t out[32];
+  int len = 0;
+  ASSERT_EQ(idx_build_key(out, -9, data_slot_, key_slot_, &len), RC_OK);
+  // 1 and 3 from their saved copies, 2 ('P') and 4 (no copy) from the record
+  const std::uint8_t want[] = {'O',  'L',  'D', ' ', ' ', ' ',  0x01, 0x02, 0x00, 0x00,
+                               0x00, 0x07, 'x', 'y', 'z', 0x00, 0x00, 0x00, 0x09};
+  ASSERT_EQ(len, 19);
+  EXPECT_EQ(Bytes(out, out + len), Bytes(want, want + sizeof want));
+}
+
+TEST_F(IdxBuildKey, MissingTablesOrFieldsGive35) {
+  std::uint8_t out[32];
+  int len = 0;
+  set_parts({1, 7});
+  EXPECT_EQ(idx_build_key(out, 1, data_slot_, key_slot_, &len), RC_NO_FIELD);
+  set_parts({});
+  EXPECT_EQ(idx_build_key(out, 1, data_slot_, key_slot_, &len), RC_NO_FIELD);
+  file_slots[key_slot_].fields = nullptr;
+  EXPECT_EQ(idx_build_key(out, 1, data_slot_, key_slot_, &len), RC_NO_FIELD);
+}
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "lib/idx.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "lib/dd.h"
@@ -134,6 +135,7 @@ struct Op {
   IndexHeader hdr;
   bool hdr_changed;
   bool locked;
+  int lock_len;  // the bytes from node 0 that the lock covers
   int error;
   std::uint8_t* block;
   Level path[IDX_MAX_LEVELS + 2];  // levels 1..height
@@ -192,17 +194,52 @@ bool header_sane(const Op& op) {
   return true;
 }
 
-// Takes node 0's lock. Every answer 6 (another station holds it) waits and
-// tries again; another answer ends the wait and is returned.
+// The extent of each slot's key area as last seen in its header, so that the
+// lock of node 0 can cover the whole area (node 0 to the capacity): the
+// platform layer then answers the lock test before each node's read or write
+// from the range this station holds, without asking the kernel. Only the lock's
+// length depends on it: a stale extent costs those tests (too short) or locks
+// bytes beyond the area (too long), but node 0 is locked either way.
+struct Extent {
+  int master;
+  std::int32_t base;
+  int node_size;
+  std::int32_t capacity;  // 0: not known, lock node 0 alone
+};
+
+Extent g_extent[REC_SLOT_COUNT];
+
+int lock_length(const Op& op) {
+  const FileSlot& s = file_slots[op.slot];
+  const Extent& e = g_extent[op.slot];
+  if (e.capacity < 1 || e.master != s.use_count || e.base != s.area_base ||
+      e.node_size != op.node_size) {
+    return op.node_size;
+  }
+  std::int64_t len = (std::int64_t{e.capacity} + 1) * op.node_size;
+  return len <= INT32_MAX / 2 ? static_cast<int>(len) : op.node_size;
+}
+
+void remember_extent(const Op& op) {
+  if (op.slot < 0 || op.slot >= REC_SLOT_COUNT) return;
+  const FileSlot& s = file_slots[op.slot];
+  g_extent[op.slot] = Extent{s.use_count, s.area_base, op.node_size, op.hdr.capacity};
+}
+
+// Takes node 0's lock (over the area's known extent). Every answer 6 (another
+// station holds it) waits and tries again; another answer ends the wait and is
+// returned.
 int lock_header(Op& op) {
+  if (op.slot < 0 || op.slot >= REC_SLOT_COUNT) return RC_NOT_OPEN;
+  op.lock_len = lock_length(op);
   int rc;
-  while ((rc = lock_acquire_record(0, op.slot)) == RC_LOCKED) sys_delay();
+  while ((rc = lock_acquire_span(0, op.lock_len, op.slot)) == RC_LOCKED) sys_delay();
   op.locked = rc == RC_OK;
   return rc;
 }
 
 void unlock_header(Op& op) {
-  if (op.locked) lock_release_record(0, op.slot);
+  if (op.locked) lock_release_span(0, op.lock_len, op.slot);
   op.locked = false;
 }
 
@@ -429,6 +466,7 @@ std::int32_t search_locked(Op& op, std::uint8_t* key, int sig_len, int dir, int 
   if (rc != RC_OK) return -rc;
   if (op.hdr.height == 0) return -RC_KEY_NOT_FOUND;
   if (op.hdr.state == IDX_UNUSABLE || op.hdr.root < 1 || !header_sane(op)) return -RC_INDEX_BAD;
+  remember_extent(op);
   if (sig_len < 0) sig_len = 0;
   if (sig_len > op.key_len) sig_len = op.key_len;
   if (sig_len < op.key_len) {
@@ -670,6 +708,7 @@ int idx_insert(const void* key, int slot) {
     g_op.error = RC_INDEX_BAD;
     return idx_finish(slot);
   }
+  remember_extent(g_op);
   op_alloc(g_op);
   std::memcpy(g_op.work, key, static_cast<std::size_t>(g_op.key_len));
   put_be32(g_op.work + g_op.key_len, 0);
@@ -914,6 +953,7 @@ int idx_delete(void* key, int slot) {
     g_op.error = RC_INDEX_BAD;
     return idx_finish(slot);
   }
+  remember_extent(g_op);
   op_alloc(g_op);
   g_op.error = delete_key(g_op, static_cast<std::uint8_t*>(key));
   return idx_finish(slot);

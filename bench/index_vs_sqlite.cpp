@@ -31,6 +31,7 @@ struct Options {
   int node_size = 1024;
   unsigned seed = 1;
   std::string dir = "./";
+  bool index_only = false;  // for profiling the index alone
 };
 
 constexpr int kChars = 8;
@@ -52,6 +53,8 @@ Options parse(int argc, char** argv) {
       o.node_size = std::atoi(argv[i + 1]);
     } else if (a == "--seed") {
       o.seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+    } else if (a == "--index-only") {
+      o.index_only = std::atoi(argv[i + 1]) != 0;
     } else if (a == "--dir") {
       o.dir = argv[i + 1];
     } else {
@@ -343,6 +346,11 @@ int main(int argc, char** argv) {
   Plan plan = make_plan(o.keys, o.seed);
   Result ix, sq;
   run_index(o, keys, plan, &ix);
+  if (o.index_only) {
+    std::printf("index: insert %.1f search %.1f delete %.1f search again %.1f ms\n", ix.insert.ms,
+                ix.search.ms, ix.erase.ms, ix.again.ms);
+    return 0;
+  }
   run_sqlite(o, keys, plan, &sq);
   std::printf("%d keys of %d characters and a record number; node size %d (%d keys), height %d\n",
               o.keys, kChars, o.node_size, ix.max_keys, ix.height);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Key index against SQLite: builds the benchmark in its own build folder
 # (Release, -DKX_BENCH=ON) and runs it in a fresh temporary folder. Arguments
-# go to the program (--keys N, --node-size BYTES, --seed N).
+# go to the program (--keys N, --node-size BYTES, --seed N, --index-only 1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"

@@ -269,8 +269,7 @@ void op_alloc(Op& op) {
   unsigned size = static_cast<unsigned>((levels + 3) * op.bufsize + 2 * op.esize + 8);
   op.block = static_cast<std::uint8_t*>(mem_alloc(size));
   if (op.block == nullptr) mem_out_of_memory(op.section, size);
-  std::memset(op.block, 0, size);
-  std::uint8_t* p = op.block;
+  std::uint8_t* p = op.block;  // node buffers are filled by reads or cleared when built
   for (int i = 1; i <= levels; ++i, p += op.bufsize) {
     op.path[i].buf = p;
   }
@@ -279,6 +278,7 @@ void op_alloc(Op& op) {
   op.fresh = p + 2 * op.bufsize;
   op.work = p + 3 * op.bufsize;
   op.target = op.work + op.esize + 4;
+  std::memset(op.work, 0, static_cast<std::size_t>(2 * op.esize + 8));
 }
 
 void op_free(Op& op) {

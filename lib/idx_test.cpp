@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <set>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "lib/dd.h"
+#include "lib/lock.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "platform/os_calls.h"
+#include "tests/support/station.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -66,7 +69,9 @@ class IdxTest : public ::testing::Test {
   }
 
   // A fresh key area inside a master file: header, then `capacity` free nodes.
-  void make_area(int max_keys, int capacity, int node_size = 0, int max_height = 9) {
+  // The master is opened exclusively, or shared as stations open it.
+  void make_area(int max_keys, int capacity, int node_size = 0, int max_height = 9,
+                 bool shared = false) {
     node_size_ = node_size ? node_size : IDX_NODE_HEAD + max_keys * kEntry + 10;
     max_keys_ = max_keys;
     cap_ = capacity;
@@ -88,9 +93,19 @@ class IdxTest : public ::testing::Test {
     path_ = dir_.path() + "KXTS0101.DAT";
     ASSERT_EQ(rec_create(path_.c_str(), 1, &master_), RC_OK);
     ASSERT_EQ(rec_write(image.data(), 0, static_cast<int>(image.size()), master_), RC_OK);
-    slot_ = rec_free_slot();
+    if (shared) {
+      (void)rec_close(master_);
+      ASSERT_EQ(rec_open(path_.c_str(), 0, &master_), RC_OK);
+    }
+    slot_ = area_slot(master_);
     ASSERT_GE(slot_, 0);
-    FileSlot& s = file_slots[slot_];
+  }
+
+  // A key-area slot for the area inside the master open in `master`.
+  int area_slot(int master) {
+    int slot = rec_free_slot();
+    if (slot < 0) return slot;
+    FileSlot& s = file_slots[slot];
     s = FileSlot{};
     s.handle = REC_HANDLE_AREA;
     s.rec_len = node_size_;
@@ -100,7 +115,8 @@ class IdxTest : public ::testing::Test {
     s.type = 'K';
     for (int i = 0; i < REC_KEY_AREAS; ++i) s.key_slot[i] = -1;
     s.area_base = kBase;
-    s.use_count = master_;
+    s.use_count = master;
+    return slot;
   }
 
   Bytes area() const {
@@ -788,3 +804,139 @@ TEST_F(IdxBuildKey, MissingTablesOrFieldsGive35) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Stations: the lock of node 0, and what another station wrote
+
+// Stands in for the fcntl entry of the system-call table: the first lock
+// refused because another station holds the range tells that station to give
+// it back and waits until it has, then answers the refusal.
+ChildStation* g_holder = nullptr;
+int (*g_real_fcntl)(int, int, void*) = nullptr;
+int g_refusals = 0;
+
+int fcntl_spy(int fd, int cmd, void* fl) {
+  int r = g_real_fcntl(fd, cmd, fl);
+  int err = errno;
+  if (r != 0 && (err == OS_EAGAIN || err == 13) && g_refusals++ == 0) {
+    g_holder->signal('r');
+    g_holder->await();
+  }
+  errno = err;
+  return r;
+}
+
+class IdxStations : public IdxTest {
+ protected:
+  void TearDown() override {
+    os_calls_reset();
+    lock_release_all();
+    slot_ = -1;
+    master_ = -1;
+    rec_close_all();
+    os_fault_clear();
+  }
+  // In a forked child: a station of its own with the same key area open.
+  int child_station() {
+    rec_close_all();
+    for (LockEntry*& p : lock_table) p = nullptr;
+    int m = -1;
+    if (rec_open(path_.c_str(), 0, &m) != RC_OK) return -1;
+    return area_slot(m);
+  }
+};
+
+TEST_F(IdxStations, InsertAndSearchWaitWhileAnotherStationHoldsNodeZero) {
+  make_area(3, 50, 0, 9, true);
+  ASSERT_EQ(insert(10), RC_OK);
+  for (int kind = 0; kind < 2; ++kind) {
+    ChildStation other([&](ChildStation& me) {
+      int s = child_station();
+      if (s < 0 || lock_acquire_record(0, s) != RC_OK) return 1;
+      me.signal('h');
+      if (me.await() != 'r') return 2;
+      lock_release_record(0, s);
+      me.signal('u');
+      return 0;
+    });
+    ASSERT_EQ(other.await(), 'h');
+    g_holder = &other;
+    g_refusals = 0;
+    g_real_fcntl = os_calls.fcntl_lock;
+    os_calls.fcntl_lock = fcntl_spy;
+    if (kind == 0) {
+      EXPECT_EQ(insert(20), RC_OK);
+    } else {
+      Bytes b = k(20);
+      EXPECT_EQ(idx_search(b.data(), kKeyLen, 0, slot_), 20);
+    }
+    os_calls.fcntl_lock = g_real_fcntl;
+    EXPECT_EQ(g_refusals, 1) << kind;
+    EXPECT_EQ(other.join(), 0) << kind;
+  }
+}
+
+TEST_F(IdxStations, ALockFailureOtherThanAConflictEndsTheCallAndChangesNothing) {
+  make_area(3, 50, 0, 9, true);
+  ASSERT_EQ(insert(10), RC_OK);
+  Bytes before = area();
+  os_fault_arm(OsCall::Fcntl, 1, OS_EIO);
+  int rc = insert(20);
+  EXPECT_NE(rc, RC_OK);
+  EXPECT_NE(rc, RC_LOCKED);
+  EXPECT_EQ(os_fault_fired(), 1);
+  os_fault_clear();
+  Bytes b = k(10);
+  os_fault_arm(OsCall::Fcntl, 1, OS_EIO);
+  EXPECT_NE(idx_delete(b.data(), slot_), RC_OK);
+  os_fault_clear();
+  EXPECT_EQ(area(), before);  // no key, no unusable mark
+}
+
+TEST_F(IdxStations, AWriteFailureInsideAnInsertMarksTheIndexUnusable) {
+  make_area(3, 50, 0, 9, true);
+  ASSERT_EQ(insert(10), RC_OK);
+  os_fault_arm(OsCall::Pwrite, 1, OS_ENOSPC);
+  EXPECT_EQ(insert(20), RC_DISK_FULL);
+  os_fault_clear();
+  EXPECT_EQ(header()[28], 'Y');
+}
+
+TEST_F(IdxStations, EveryStationSeesTheOtherStationsLastWrite) {
+  make_area(3, 400, 0, 9, true);
+  ChildStation other([&](ChildStation& me) {
+    int s = child_station();
+    if (s < 0) return 1;
+    int fails = 0;
+    for (std::uint32_t round = 0; round < 20; ++round) {
+      // the child adds ten keys, then looks for the ten the parent added
+      for (std::uint32_t i = 0; i < 10; ++i) {
+        Bytes key = key_of(1000 + round * 10 + i, 1);
+        fails += idx_insert(key.data(), s) != RC_OK;
+      }
+      me.signal();
+      if (me.await() == 0) return 99;
+      for (std::uint32_t i = 0; i < 10; ++i) {
+        Bytes key = key_of(round * 10 + i, 2);
+        fails += idx_search(key.data(), kKeyLen, 0, s) != 2;
+      }
+    }
+    return fails;
+  });
+  for (std::uint32_t round = 0; round < 20; ++round) {
+    ASSERT_EQ(other.await(), '.');
+    for (std::uint32_t i = 0; i < 10; ++i) {
+      Bytes key = key_of(1000 + round * 10 + i, 1);
+      EXPECT_EQ(idx_search(key.data(), kKeyLen, 0, slot_), 1) << round;
+      ASSERT_EQ(insert(round * 10 + i, 2), RC_OK);
+    }
+    other.signal();
+  }
+  EXPECT_EQ(other.join(), 0);
+  std::multiset<Bytes> model;
+  for (std::uint32_t i = 0; i < 200; ++i) {
+    model.insert(key_of(i, 2));
+    model.insert(key_of(1000 + i, 1));
+  }
+  EXPECT_EQ(check_tree(area(), node_size_, 3, model), "");
+}

@@ -8,8 +8,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -267,6 +269,67 @@ TEST_F(Ladder, PoolStopsShowTheirTextAndEndWithStatusOne) {
   r = start("KXOE0002.EXE", "KXOE0102.OVR", "KXOE01=DOUBLEFREE");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Allocation Error. "), std::string::npos) << r.out;
+}
+
+// On a real terminal: raw mode while the program waits for a key, the
+// terminal's own settings back after an end signal and after an orderly end.
+TEST_F(Ladder, TheTerminalIsRestoredOnEveryEnd) {
+  install("KXOE0002.EXE");
+  for (const int sig : {SIGTERM, SIGHUP, 0}) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(master, &before), 0);
+    ASSERT_NE(before.c_lflag & ICANON, 0u);
+    const std::string path = progs_.path() + "KXOE0002.EXE";
+    const std::string trace = trace_file();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      dup2(slave, 0);
+      dup2(slave, 1);
+      dup2(slave, 2);
+      close(master);
+      close(slave);
+      setenv("LADDER_PLAN", "KXOE01=WAIT", 1);
+      setenv("LADDER_TRACE", trace.c_str(), 1);
+      execl(path.c_str(), path.c_str(), "KXOE0102.OVR", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slave);
+    std::string out;
+    char buf[512];
+    while (out.find("READY") == std::string::npos) {
+      pollfd p{master, POLLIN, 0};
+      ASSERT_GT(poll(&p, 1, 20000), 0) << out;
+      const ssize_t n = read(master, buf, sizeof buf);
+      ASSERT_GT(n, 0) << out;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    termios during{};
+    ASSERT_EQ(tcgetattr(master, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw while it runs";
+    if (sig != 0) {
+      kill(pid, sig);
+    } else {
+      (void)!write(master, "\r", 1);
+    }
+    for (;;) {  // drain until the program is gone
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20000) <= 0) break;
+      if (read(master, buf, sizeof buf) <= 0) break;
+    }
+    int ws = 0;
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    ASSERT_TRUE(WIFEXITED(ws));
+    EXPECT_EQ(WEXITSTATUS(ws), sig != 0 ? 255 : 0) << sig;
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG))
+        << "restored after " << sig;
+    EXPECT_EQ(after.c_iflag & (IXON | ICRNL), before.c_iflag & (IXON | ICRNL));
+    close(master);
+  }
 }
 
 TEST(Overlays, EachExecutableAloneFailsDownToTheEndOfTheRun) {

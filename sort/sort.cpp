@@ -386,33 +386,36 @@ int write_back_whole(int in) {
 }
 
 // Key mode, phase 5: fetches the records in the order of the sorted items of
-// `in` into the records file. The whole block is free here: a chunk of items,
-// their records and an index of (record number, place) pairs share it, and
-// each chunk's records are read in ascending record order (consecutive
-// numbers at once), which walks the data file forwards instead of at random;
-// the records file gets the same bytes as reading them in item order.
+// `in` into the records file. The whole block is free here: a window for
+// reading items, then a chunk's (record number, place) pairs and its records.
+// Each chunk's records are read in ascending record order (consecutive numbers
+// at once), which walks the data file forwards instead of at random; the
+// records file gets the same bytes as reading them in item order.
 int fetch_records(int in) {
   const int s = g.plan.item_size;
   const int r = g.rec_len;
-  const std::size_t per = static_cast<std::size_t>(s + r) + sizeof(std::uint64_t);
-  const std::size_t room =
-      static_cast<std::size_t>(g.block_end - g.usable) - alignof(std::uint64_t);
-  std::uint32_t chunk = static_cast<std::uint32_t>(room / per);
+  const std::uint32_t window = static_cast<std::uint32_t>(g.stage_bytes / s);
+  std::uint8_t* items = g.usable;
+  void* spot = items + std::size_t{window} * s;
+  std::size_t space = static_cast<std::size_t>(g.block_end - static_cast<std::uint8_t*>(spot));
+  auto* order = static_cast<std::uint64_t*>(
+      std::align(alignof(std::uint64_t), sizeof(std::uint64_t), spot, space));
+  std::uint32_t chunk =
+      static_cast<std::uint32_t>(space / (static_cast<std::size_t>(r) + sizeof(std::uint64_t)));
   if (sort_stage_limit > 0)
     chunk = std::min(chunk, std::max(1u, static_cast<std::uint32_t>(sort_stage_limit / r)));
-  std::uint8_t* items = g.usable;
-  std::uint8_t* recs = items + std::size_t{chunk} * s;
-  void* spot = recs + std::size_t{chunk} * r;
-  std::size_t space = alignof(std::uint64_t) + std::size_t{chunk} * sizeof(std::uint64_t);
-  auto* order = static_cast<std::uint64_t*>(
-      std::align(alignof(std::uint64_t), std::size_t{chunk} * sizeof(std::uint64_t), spot, space));
+  std::uint8_t* recs = reinterpret_cast<std::uint8_t*>(order + chunk);
   const std::int64_t end = std::int64_t{g.first} + g.count;
   for (std::uint32_t i = 0; i < g.count;) {
     const std::uint32_t m = std::min(chunk, g.count - i);
-    int rc = read_at(g.temp[in], std::int64_t{i} * s, items, std::int64_t{m} * s);
-    if (rc != RC_OK) return read_fail(i, rc);
-    for (std::uint32_t j = 0; j < m; ++j)
-      order[j] = (std::uint64_t{item_recno(items + std::size_t{j} * s)} << 32) | j;
+    for (std::uint32_t k = 0; k < m;) {
+      const std::uint32_t w = std::min(window, m - k);
+      const int rc = read_at(g.temp[in], std::int64_t{i + k} * s, items, std::int64_t{w} * s);
+      if (rc != RC_OK) return read_fail(i + k, rc);
+      for (std::uint32_t j = 0; j < w; ++j)
+        order[k + j] = (std::uint64_t{item_recno(items + std::size_t{j} * s)} << 32) | (k + j);
+      k += w;
+    }
     std::sort(order, order + m);
     for (std::uint32_t j = 0; j < m;) {
       const std::int64_t recno = static_cast<std::int64_t>(order[j] >> 32);
@@ -420,11 +423,11 @@ int fetch_records(int in) {
       std::uint32_t k = 1;
       while (j + k < m && order[j + k] == order[j] + ((std::uint64_t{k} << 32) | k)) ++k;
       if (recno < g.first || recno + k > end) return read_fail(recno, RC_RANGE);
-      rc = read_at(g.data, recno * r, recs + std::size_t{at} * r, std::int64_t{k} * r);
+      const int rc = read_at(g.data, recno * r, recs + std::size_t{at} * r, std::int64_t{k} * r);
       if (rc != RC_OK) return read_fail(recno, rc);
       j += k;
     }
-    rc = write_at(g.temp[2], std::int64_t{i} * r, recs, std::int64_t{m} * r);
+    const int rc = write_at(g.temp[2], std::int64_t{i} * r, recs, std::int64_t{m} * r);
     if (rc != RC_OK) return write_error(rc);
     i += m;
   }

@@ -94,15 +94,16 @@ bool target_found(const char* exe, const char* launcher_dir) {
 }
 
 // Starts the launcher in directory `dir` with (exe, request) when both can be
-// found. Returns only when they cannot, with pgm_exec_errno set.
+// found. Returns only when they cannot, with pgm_exec_errno set (a failed
+// start's error is kept over a later "not found").
 void try_launcher(const char* dir, const char* exe, const char* request) {
   char launcher[kPathCap];
   if (!join(launcher, sizeof launcher, dir, SYS_LAUNCHER_NAME) || !os_can_exec(launcher)) {
-    pgm_exec_errno = OS_ENOENT;
+    if (pgm_exec_errno == 0) pgm_exec_errno = OS_ENOENT;
     return;
   }
   if (!target_found(exe, dir)) {
-    pgm_exec_errno = os_last_errno() != 0 ? os_last_errno() : OS_ENOENT;
+    if (pgm_exec_errno == 0) pgm_exec_errno = os_last_errno() != 0 ? os_last_errno() : OS_ENOENT;
     return;
   }
   scr_shutdown();

@@ -43,6 +43,7 @@ int fake_execv(const char* path, char* const argv[]) {
   return -1;
 }
 int fake_access(const char*) { return 0; }
+int fake_access_q_only(const char* path) { return std::strncmp(path, "/q/", 3) == 0 ? 0 : -1; }
 
 void prog_ran() {
   g_ran.push_back("KXOE00");
@@ -152,6 +153,15 @@ TEST_F(Pgm, LauncherIsLookedForInQprogsThenBesideTheOverlayNeverTheCurrentDirect
   ASSERT_EQ(g_execs.size(), 2u);
   EXPECT_EQ(g_execs[0].path, "/q/progs/KORAXC.EXE");
   EXPECT_EQ(g_execs[1].path, self_dir() + "KORAXC.EXE");
+}
+
+TEST_F(Pgm, AFailedStartsErrorIsShownNotALaterNotFound) {
+  os_env_set("QPROGS", "/q/");
+  os_calls.access_exec = fake_access_q_only;
+  g_exec_errno = OS_EACCES;
+  EXPECT_EQ(dispatch("KORAX.OVR"), 1);
+  EXPECT_EQ(g_execs.size(), 1u);
+  EXPECT_EQ(pgm_exec_errno, OS_EACCES);
 }
 
 TEST_F(Pgm, MissingTargetIsARequestThatCannotBeRun) {

@@ -54,7 +54,7 @@ void on_end_signal(int sig) { sys_exit(sig); }
   lock_release_all();
   if (sig != 0) pf_printf("\r\n  SIGNAL %d CAUGHT!\r\n", sig);
   scr_flush();
-  if (sys_initialised) rec_close_all();
+  rec_close_all();
   scr_shutdown();
   os_term_restore();
   os_signals_default();

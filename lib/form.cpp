@@ -661,7 +661,13 @@ int form_bind_var(char kind, int group, int number, void* value) {
   void** cell = nullptr;
   const int rc = variable_slot(kind, group, number, &cell);
   if (rc != 0) return rc;
+  void* shared = *cell;
   *cell = value;
+  // The fields of a print layout's section that share this variable's cell
+  // show the program's variable too.
+  FormElement* e = kind == 'R' ? report_context.table : nullptr;
+  for (; e != nullptr && shared != nullptr && !e->is_end(); ++e)
+    if (is_var_field(*e) && e->group() == group && e->value == shared) e->value = value;
   return 0;
 }
 

@@ -20,7 +20,7 @@ std::string demo_path() {
   return std::string(dir ? dir : KX_BIN_DIR) + "/scr_demo";
 }
 
-constexpr char kMenu[] = "Select- Quit,Edit,Key,Lines:";
+constexpr char kMenu[] = "Select- Quit,Edit,Key,Lines,Sure:";
 
 class ScrDemo : public ::testing::Test {
  protected:
@@ -111,6 +111,23 @@ TEST_F(ScrDemo, CtrlZOpensTheBreakMenuAndAbortExitReturns) {
   ASSERT_TRUE(term_->wait_for(std::string(79, ' '), 3000, 23)) << term_->screen();
   term_->type(harness::kDown);
   ASSERT_TRUE(term_->wait_for("Result -45 [HELLO WORLD]", 3000, 7)) << term_->screen();
+  quit();
+}
+
+TEST_F(ScrDemo, YesNoQuestion) {
+  start();
+  term_->type("s\r");
+  ASSERT_TRUE(term_->wait_for("ARE YOU SURE _ (Y/N)", 5000, 22))
+      << term_->screen();  // the answer field
+  EXPECT_TRUE(term_->cell(22, 60).bold);
+  term_->type("n\r");
+  ASSERT_TRUE(term_->wait_for("Sure 0", 3000, 9)) << term_->screen();
+  ASSERT_TRUE(term_->wait_for(kMenu, 2000, 22));
+  term_->type("s\r");
+  ASSERT_TRUE(term_->wait_for("ARE YOU SURE", 5000, 22));
+  term_->type("y\r");
+  ASSERT_TRUE(term_->wait_for("Sure 1", 3000, 9)) << term_->screen();
+  EXPECT_EQ(term_->row(22).find("ARE YOU SURE"), std::string::npos);
   quit();
 }
 

@@ -5,12 +5,14 @@
 // Menu "Edit": edits "HELLO WORLD" at (5, 10) in a field of 20 and shows
 // "Result <code> [<text>]" on row 7. "Key": reads one key (field length 0) and
 // shows "Key <code>" on row 9. "Lines": draws a box of the station's line
-// characters. Quit ends the program (status 0).
+// characters. "Sure": asks ARE YOU SURE and shows "Sure <answer>" on row 9.
+// Quit ends the program (status 0).
 #include <cstdlib>
 #include <string>
 
 #include "lib/edit.h"
 #include "lib/menu.h"
+#include "lib/msg.h"
 #include "lib/scr.h"
 #include "lib/ses.h"
 #include "tests/support/ansi_station.h"
@@ -59,13 +61,14 @@ int main(int argc, char** argv) {
   scr_choose_backend();
   scr_clear_screen();
   show(0, "Screen demo");
-  const char* items[] = {nullptr, "Edit", "Key", "Lines"};
+  const char* items[] = {nullptr, "Edit", "Key", "Lines", "Sure"};
   for (;;) {
-    const int choice = menu_select(items, 3, 1);
+    const int choice = menu_select(items, 4, 1);
     if (choice == 0) break;
     if (choice == 1) do_edit();
     if (choice == 2) do_key();
     if (choice == 3) do_lines();
+    if (choice == 4) show(9, "Sure " + std::to_string(msg_are_you_sure()));
   }
   scr_clear_screen();
   scr_shutdown();

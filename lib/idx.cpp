@@ -673,7 +673,9 @@ int insert_descend(Op& op, const std::uint8_t* key) {
 // lock code (nothing held) or the header's read code (unlocked again, and
 // *header_failed set).
 int begin_change(int slot, int section, bool* header_failed) {
-  assert(!g_op.active);
+  // A call that a fatal stop ended (out of memory ends the program) left g_op
+  // behind; its pool block and its lock went with that program's end.
+  g_op.active = false;
   *header_failed = false;
   op_init(g_op, slot, section);
   int rc = lock_header(g_op);

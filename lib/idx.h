@@ -36,11 +36,16 @@
 // pointers 0. A free node has its first 6 bytes 0xFF; freeing fills it with
 // 0xFF. Non-root nodes hold at least maximum / 2 keys.
 //
-// Locks: node 0 (the header, lock_acquire_record(0, slot)) is held by this
-// station for the whole of a search, an insert or a delete; the other nodes are
-// never locked. Every writer holds that lock, so what a station reads while it
-// holds it cannot change under it: nodes read during one call stay valid for
-// that call and are never kept beyond it.
+// Locks: node 0 (the header) is locked by this station for the whole of a
+// search, an insert or a delete, and every writer of the index holds it, so
+// what a station reads while it holds it cannot change under it: nodes read
+// during one call stay valid for that call and are never kept beyond it. Once
+// a station has read an area's header, the lock it takes covers the area from
+// node 0 to the capacity (one lock_acquire_span from node 0), so that the
+// platform layer answers the lock test before each node's transfer from the
+// range this station holds instead of asking the kernel; a lock over node 0
+// alone (the first call on a slot, a station that has not seen the header)
+// excludes it just the same. No other lock is ever taken on a node.
 //
 // Order of calls: idx_search, idx_insert and idx_delete each stand alone (they
 // take and give back the lock and the work buffers themselves). idx_free_node

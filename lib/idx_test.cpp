@@ -455,6 +455,28 @@ TEST_F(IdxTest, FullLeafWithFullSiblingsSplitsAndTheMiddleKeyGoesUp) {
   EXPECT_EQ(be16(h.data() + 20), 2);
 }
 
+TEST_F(IdxTest, FreeNodesAreSoughtFromTheHintThenFromNodeOne) {
+  make_area(3, 6);
+  const HandNode junk = leaf({1});  // nodes in use by no tree here: not free
+  write_node(1, junk);
+  write_node(3, junk);
+  write_node(5, junk);
+  write_node(2, leaf({10, 20, 30}));
+  set_tree(2, 1, 4, 5);
+  // the split takes 6 (the hint 5 is in use), the root 4 (hint 7 lies beyond
+  // the capacity, so the search starts again at node 1)
+  ASSERT_EQ(insert(40), RC_OK);
+  EXPECT_EQ(read_hand(6), leaf({40}));
+  EXPECT_EQ(read_hand(4), inner(2, {{30, 6}}));
+  Bytes h = header();
+  EXPECT_EQ(be32(h.data() + 16), 4u);
+  EXPECT_EQ(be32(h.data() + 4), 6u);
+  EXPECT_EQ(be32(h.data() + 0), 5u);
+  for (std::uint32_t part : {25, 50, 60}) EXPECT_EQ(insert(part), RC_OK);  // room in the leaves
+  EXPECT_EQ(insert(70), RC_FULL);  // nodes in use reached the capacity
+  EXPECT_EQ(header()[28], 'Y');
+}
+
 TEST_F(IdxTest, DeletingAnInternalKeyPutsItsSuccessorInItsPlace) {
   make_area(3, 10);
   write_node(1, inner(2, {{30, 3}}));
@@ -939,4 +961,18 @@ TEST_F(IdxStations, EveryStationSeesTheOtherStationsLastWrite) {
     model.insert(key_of(1000 + i, 1));
   }
   EXPECT_EQ(check_tree(area(), node_size_, 3, model), "");
+}
+
+TEST_F(IdxStations, ASearchOnASharedAreaMakesTwoLockCallsOnceTheHeaderIsKnown) {
+  make_area(3, 100, 0, 9, true);
+  for (std::uint32_t i = 1; i <= 60; ++i) ASSERT_EQ(insert(i), RC_OK);
+  ASSERT_GE(be16(header().data() + 20), 3);
+  os_fault_clear();
+  Bytes b = k(33);
+  EXPECT_EQ(idx_search(b.data(), kKeyLen, 0, slot_), 33);
+  // the lock and the unlock; the header and the nodes lie inside the held range
+  EXPECT_EQ(os_fault_calls(OsCall::Fcntl), 2);
+  os_fault_clear();
+  EXPECT_EQ(insert(61), RC_OK);
+  EXPECT_EQ(os_fault_calls(OsCall::Fcntl), 2);
 }

@@ -1,0 +1,135 @@
+// The kit's print layouts: a drawn source turned into records compared with
+// bytes written by hand from the layout, and the written file printed by the
+// report routines to a file, compared with its expected text.
+#include "tools/kit/kit_layouts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lib/mem.h"
+#include "lib/rec.h"
+#include "lib/rpt.h"
+#include "lib/rpt_out.h"
+#include "lib/ses.h"
+#include "platform/os_env.h"
+#include "tests/support/tmpdir.h"
+
+namespace {
+
+using Record = std::array<std::uint8_t, 36>;
+
+constexpr char kSource[] = R"(
+module = "KXTS"
+[[layout]]
+program = 7
+number = 2
+name = "Names"
+page_length = 6
+width = 20
+bottom = 1
+[[layout.section]]
+number = 1
+type = "N"
+picture = '''
+LIST OF NAMES
+[nm      ] ====
+'''
+fields.nm = { var = 1, type = "T" }
+)";
+
+Record rec(std::initializer_list<int> first6) {
+  Record r{};
+  int i = 0;
+  for (int v : first6) r[i++] = static_cast<std::uint8_t>(v);
+  return r;
+}
+
+TEST(KitLayouts, DrawnSourceGivesTheRecordsOfTheLayout) {
+  std::vector<Record> got;
+  std::string why;
+  ASSERT_TRUE(kit_layout_records(toml::parse(kSource), got, why)) << why;
+
+  Record header = rec({7, 2, 0, 0, 0, 0});
+  header[9] = 5;   // definitions, this one included
+  header[11] = 1;  // variables
+  header[13] = 6;
+  header[14] = 20;
+  std::memcpy(&header[15], "Names", 5);
+  header[31] = 1;
+  Record section = rec({7, 2, 1, 0, 0, 0});
+  section[12] = 'N';
+  section[13] = 2;
+  Record text = rec({7, 2, 1, 1, 1, 1});
+  std::memcpy(&text[10], "LIST OF NAMES", 13);
+  Record line = rec({7, 2, 1, 2, 2, 12});
+  line[11] = 15;
+  line[12] = '=';
+  Record field = rec({7, 2, 1, 2, 3, 1});
+  field[9] = 1;
+  field[17] = 'V';
+  field[18] = 10;
+  field[19] = 'T';
+  field[21] = 'N';
+  field[22] = 'D';
+  field[25] = ' ';
+  EXPECT_EQ(got, (std::vector<Record>{header, section, text, line, field}));
+}
+
+TEST(KitLayouts, AFieldWithoutAttributesIsRefused) {
+  std::vector<Record> got;
+  std::string why;
+  EXPECT_FALSE(
+      kit_layout_records(toml::parse("module = \"KXTS\"\n[[layout]]\nprogram = 1\nnumber = 1\n"
+                                     "[[layout.section]]\nnumber = 1\npicture = \"[zz ]\"\n"),
+                         got, why));
+  EXPECT_NE(why.find("zz"), std::string::npos);
+}
+
+TEST(KitLayouts, TheWrittenLayoutPrintsItsPage) {
+  TempDir dir;
+  (void)os_env_set("QUSER", dir.path().c_str());
+  (void)os_env_set("QFILES", dir.path().c_str());
+  std::vector<Record> recs;
+  std::string why;
+  ASSERT_TRUE(kit_layout_records(toml::parse(kSource), recs, why));
+  ASSERT_EQ(kit_write_layout_file(dir.path() + "KXTS00PL.DAT", recs), 0);
+
+  mem_reset();
+  std::strcpy(ses_module_code, "KXTS");
+  std::strcpy(ses_company, "01");
+  ses_program_number = 7;
+  rpt_layout_number = 2;
+  ASSERT_EQ(rpt_load_layout(), 0);
+  char name[11] = "ANN";
+  ASSERT_EQ(form_bind_var('R', 1, 1, name), 0);
+  const std::string out = dir.path() + "NAMES.TXT";
+  std::ofstream(out).flush();
+  std::strcpy(rpt_file_name, out.c_str());
+  report_context.dest = 'F';
+  report_context.output_slot = RPT_SLOT_CLOSED;
+  ASSERT_EQ(rpt_start_output(), 0);
+  rpt_print_section(1, 0, 'N');
+  std::strcpy(name, "BOB");
+  rpt_print_section(1, 0, 'N');
+  rpt_end_report();
+  rpt_finish_output();
+  rpt_release_layout();
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "LIST OF NAMES       \r\n"
+            "ANN        ====     \r\n"
+            "LIST OF NAMES       \r\n"
+            "BOB        ====     \r\n"
+            "                    \r\n"
+            "                    \r\n");
+  rec_close_all();
+  mem_reset();
+}
+
+}  // namespace

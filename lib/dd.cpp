@@ -24,6 +24,7 @@
 #include "lib/pgm.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
+#include "lib/sys.h"
 
 namespace {
 
@@ -494,26 +495,26 @@ bool share_open(OpenCall& c) {
   return all;
 }
 
-// Step 3 for one entry: the master's descriptor and its areas'.
+// Step 3 for one entry: the master's descriptor and its areas'. 0; -1 when
+// a description is missing or refused (after its message); or a read code.
 int build_entry(OpenCall& c, FileListEntry* e) {
   std::uint8_t rec[DD_RECORD_SIZE];
   std::int32_t r = find_description(e->file_no, rec, c.dict_header.highest, c.dict_slot);
-  if (r <= 0) return r == 0 ? 0 : static_cast<int>(-r);
+  if (r <= 0) return r == 0 ? -1 : static_cast<int>(-r);
   int master_no = rec[DD_TYPE] == 'K' ? rec[DD_MASTER] : e->file_no;
   if (desc_for(c.descs, master_no) != nullptr) return RC_OK;
   FileDescriptor* m = next_free_desc(c.descs);
   if (m == nullptr) {
     refuse_description(c.module, c.company);
-    return 0;
+    return -1;
   }
   init_desc(*m);
   m->requested = e->file_no;
   int rc = dd_build_file(c.module, c.company, master_no, e, m, c.dict_header.highest, c.dict_slot);
-  if (rc == -1) return 0;
   if (rc != RC_OK) return rc;
   if (m->type != 'M') {
     refuse_description(c.module, c.company);
-    return 0;
+    return -1;
   }
   for (int i = 0; i < REC_KEY_AREAS; ++i) {
     const int k = m->key_file[i];
@@ -521,16 +522,15 @@ int build_entry(OpenCall& c, FileListEntry* e) {
     FileDescriptor* d = next_free_desc(c.descs);
     if (d == nullptr) {
       refuse_description(c.module, c.company);
-      return 0;
+      return -1;
     }
     init_desc(*d);
     d->requested = e->file_no;
     rc = dd_build_file(c.module, c.company, k, e, d, c.dict_header.highest, c.dict_slot);
-    if (rc == -1) return 0;
     if (rc != RC_OK) return rc;
     if (d->type != 'K') {
       refuse_description(c.module, c.company);
-      return 0;
+      return -1;
     }
   }
   return RC_OK;
@@ -602,6 +602,16 @@ int open_master(OpenCall& c, FileDescriptor& d) {
   return RC_OK;
 }
 
+// Reads the first len bytes of record 0, waiting while another station holds
+// them.
+int read_waiting(std::uint8_t* buf, int len, int slot) {
+  for (;;) {
+    const int rc = rec_read(buf, 0, len, slot);
+    if (rc != RC_LOCKED) return rc;
+    sys_delay();
+  }
+}
+
 // Opens one key area of the master in slot m, after the area `prev` (the
 // master itself for the first). 0 or a code.
 int open_area(OpenCall& c, FileDescriptor& d, int m, int prev) {
@@ -623,14 +633,15 @@ int open_area(OpenCall& c, FileDescriptor& d, int m, int prev) {
   RecordFileHeader h{};
   std::uint8_t raw[kIndexHeaderSize];
   // The previous area's (or the master's) capacity gives where this one starts.
-  int rc = rec_read(raw, 0, 16, prev);
+  // Another station may hold that header while it adds or re-keys: wait.
+  int rc = read_waiting(raw, 16, prev);
   if (rc != RC_OK) return rc;
   h.capacity = get_be32(raw + 8);
   const std::int64_t base = std::int64_t(file_slots[prev].area_base) +
                             (std::int64_t(h.capacity) + 3) * file_slots[prev].rec_len;
   if (h.capacity < 0 || base > 0x7FFFFFFF) return RC_INDEX_BAD;
   fs.area_base = static_cast<std::int32_t>(base);
-  rc = rec_read(raw, 0, kIndexHeaderSize, s);
+  rc = read_waiting(raw, kIndexHeaderSize, s);
   if (rc != RC_OK || raw[kIndexState] != 'N') return RC_INDEX_BAD;
   return RC_OK;
 }
@@ -676,9 +687,15 @@ int dd_open_files(const char* module, const char* company, FileListEntry* list) 
   for (FileListEntry* e = list; e->file_no != 0; ++e) {
     if (*e->slot >= 0 || desc_for(c.descs, e->file_no) != nullptr) continue;
     rc = build_entry(c, e);
-    if (rc != RC_OK || desc_for(c.descs, e->file_no) == nullptr) {
+    if (rc == RC_OK && desc_for(c.descs, e->file_no) == nullptr) {
+      refuse_description(module, company);  // a key file its master does not list
+      rc = -1;
+    }
+    if (rc != RC_OK) {
+      // A missing or refused description has shown its message: code 0.
       (void)rec_close(c.dict_slot);
-      return dd_open_error(rc, e->file_no, 1, module, company, c.descs, c.keep_going);
+      return dd_open_error(rc == -1 ? 0 : rc, e->file_no, 1, module, company, c.descs,
+                           c.keep_going);
     }
   }
   (void)rec_close(c.dict_slot);

@@ -6,13 +6,13 @@
 #include "lib/path.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "lib/msg.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
+#include "platform/os_env.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void put_be32(std::uint8_t* p, std::int32_t v) {
 }  // namespace
 
 void path_env_dir(const char* name, char* out) {
-  const char* v = std::getenv(name);
+  const char* v = os_env_get(name);
   if (v == nullptr) v = "";
   std::size_t n = std::strlen(v);
   if (n > 255) n = 255;
@@ -102,7 +102,7 @@ int path_expand(char* text, int add_separator, std::size_t cap) {
       std::size_t j = i + 1;
       while (j < in.size() && is_name_char(in[j])) ++j;
       const std::string name = in.substr(i + 1, j - i - 1);
-      const char* v = name.empty() ? nullptr : std::getenv(name.c_str());
+      const char* v = name.empty() ? nullptr : os_env_get(name.c_str());
       if (v != nullptr) out += v;
       i = j;
       continue;

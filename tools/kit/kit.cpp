@@ -2,11 +2,11 @@
 #include "tools/kit/kit.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "lib/rec.h"
+#include "platform/os_env.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ int kit_prepare(KitContext& ctx, const std::string& dir, const std::string& sour
     }
   }
   // The system finds its files through these, as on a station.
-  setenv("QUSER", ctx.user.c_str(), 1);
-  setenv("QFILES", ctx.files.c_str(), 1);
+  os_env_set("QUSER", ctx.user.c_str());
+  os_env_set("QFILES", ctx.files.c_str());
   rec_init_slots();
   return 0;
 }

@@ -1,0 +1,324 @@
+// Record operations (lib/rec_op.h): add, delete, get and put through the
+// slot's record buffer, with the header and the key indexes kept current.
+//
+// Locks taken here, and when:
+// - 'A': record 0 (the header lock) from reading the header until it is
+//   written back; the free record taken, from the scan until the add ends.
+//   Keys are inserted while both are held.
+// - 'D': record 0 and the record itself from reading the header until the
+//   keys are deleted, the free mark and the header written; only then are
+//   the record and record 0 released, so no other station can take the
+//   record's number while its old keys are still in the indexes.
+// - 'G', 'g', 'P', 'p': none; a program that rewrites a shared record holds
+//   its lock (lock_acquire_record) around the get and the put.
+// Every wait is a retry while the answer is 6, with sys_delay between tries;
+// any other answer (a full lock table among them) ends the wait.
+#include "lib/rec_op.h"
+
+#include <cassert>
+#include <cstring>
+#include <vector>
+
+#include "lib/dd.h"
+#include "lib/idx.h"
+#include "lib/lock.h"
+#include "lib/msg.h"
+#include "lib/rc.h"
+#include "lib/sys.h"
+
+namespace {
+
+constexpr int kSection = 58;
+
+bool slot_ok(int slot) {
+  return slot >= 0 && slot < REC_SLOT_COUNT && file_slots[slot].handle != REC_HANDLE_FREE &&
+         file_slots[slot].fields != nullptr;
+}
+
+std::uint8_t* buffer_of(int slot) { return file_slots[slot].fields[0].value; }
+
+void put_be32(std::uint8_t* p, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  p[0] = static_cast<std::uint8_t>(u >> 24);
+  p[1] = static_cast<std::uint8_t>(u >> 16);
+  p[2] = static_cast<std::uint8_t>(u >> 8);
+  p[3] = static_cast<std::uint8_t>(u);
+}
+
+// Locks one record, retrying while another station holds it. 0 or the code.
+int lock_waiting(std::int32_t recno, int slot) {
+  for (;;) {
+    const int rc = lock_acquire_record(recno, slot);
+    if (rc != RC_LOCKED) return rc;
+    sys_delay();
+  }
+}
+
+// Reads the record, waiting while it is held when `wait`.
+int read_record(std::int32_t recno, int slot, bool wait) {
+  for (;;) {
+    const int rc = rec_read(buffer_of(slot), recno, file_slots[slot].rec_len, slot);
+    if (rc != RC_LOCKED || !wait) return rc;
+    sys_delay();
+  }
+}
+
+bool key_pair_ends(const FileSlot& s, int i) { return s.key_file[i] == 0 || s.key_file[i] == 0xFF; }
+
+// The key file's slot of pair i, or -1.
+int key_slot_of(int slot, int i) {
+  const FileSlot& s = file_slots[slot];
+  return rec_find_slot(s.module, s.company, s.key_file[i]);
+}
+
+// A key buffer big enough for any key of the key slot (a key fits its node).
+std::uint8_t* key_buffer(int key_slot) {
+  static std::vector<std::uint8_t> buf;
+  const std::size_t need = static_cast<std::size_t>(file_slots[key_slot].rec_len) + 16;
+  if (buf.size() < need) buf.resize(need);
+  return buf.data();
+}
+
+int update_one_key(std::int32_t recno, int slot, int i, int mode) {
+  const int ks = key_slot_of(slot, i);
+  if (ks < 0) return rec_error(RC_BAD_HANDLE, slot);
+  std::uint8_t* key = key_buffer(ks);
+  int len = 0;
+  int rc = idx_build_key(key, mode == -1 ? -recno : recno, slot, ks, &len);
+  if (rc != RC_OK) return rc;
+  return mode == 1 ? idx_insert(key, ks) : idx_delete(key, ks);
+}
+
+// Step 3 of a put: 35 when a key part is no field of the file, else 0 (the
+// index routines report their own failures and mark the index unusable).
+int put_keys(std::int32_t recno, int slot, char op) {
+  const FileSlot& s = file_slots[slot];
+  for (int i = 0; i < REC_KEY_AREAS && !key_pair_ends(s, i); ++i) {
+    const int ks = key_slot_of(slot, i);
+    if (ks < 0 || file_slots[ks].fields == nullptr) continue;
+    bool changed = op == 'p';
+    bool any = false;
+    for (FieldEntry* part = file_slots[ks].fields; !(part->number == -1 && part->group == 0xFF);
+         ++part) {
+      if (part->group != 1) continue;
+      any = true;
+      FieldEntry* f = dd_find_field(REC_GROUP_DATA, part->number, slot);
+      if (f == nullptr) return rec_error(RC_NO_FIELD, slot);
+      if (f->flag == DD_FLAG_CHANGED) changed = true;
+    }
+    if (!any || !changed) continue;
+    if (op == 'P') (void)rec_update_keys(recno, slot, i, -1);
+    (void)rec_update_keys(recno, slot, i, 1);
+  }
+  return RC_OK;
+}
+
+int op_get(int group, std::int32_t recno, int slot, char op) {
+  if (dd_find_field(group, 0, slot) == nullptr) return rec_error(RC_NO_GROUP, slot);
+  const int rc = read_record(group == REC_GROUP_CONTROL ? 0 : recno, slot, op == 'G');
+  if (rc == RC_LOCKED && op == 'g') return rc;
+  if (rc != RC_OK) return rec_error(rc, slot);
+  dd_refresh_saved(group, slot);
+  return RC_OK;
+}
+
+int op_put(int group, std::int32_t recno, int slot, char op) {
+  if (dd_find_field(group, 0, slot) == nullptr) return rec_error(RC_NO_GROUP, slot);
+  const std::int32_t n = group == REC_GROUP_CONTROL ? 0 : recno;
+  int rc = rec_write(buffer_of(slot), n, file_slots[slot].rec_len, slot);
+  if (rc != RC_OK) return rec_error(rc, slot);
+  if (group == REC_GROUP_CONTROL) return RC_OK;
+  rc = put_keys(recno, slot, op);
+  if (rc != RC_OK) return rc;
+  dd_refresh_saved(group, slot);
+  return RC_OK;
+}
+
+// Takes the header lock and reads the header. 0 (record 0 held) or the code
+// (reported; nothing held).
+int begin_header(RecordFileHeader* h, int slot) {
+  int rc = lock_waiting(0, slot);
+  if (rc != RC_OK) return rec_error(rc, slot);
+  rc = rec_read_header(h, slot);
+  if (rc != RC_OK) lock_release_record(0, slot);
+  return rc;
+}
+
+// Writes the free mark over the record's first bytes, keeping the rest as
+// the buffer holds it (the record as just read).
+int write_free_mark(std::int32_t recno, int slot, const std::uint8_t* record) {
+  const int len = file_slots[slot].rec_len;
+  std::vector<std::uint8_t> copy(record, record + len);
+  std::memset(copy.data(), 0xFF, len < REC_FREE_MARK ? len : REC_FREE_MARK);
+  return rec_write(copy.data(), recno, len, slot);
+}
+
+int op_add(int group, std::int32_t* recno, int slot) {
+  if (dd_find_field(group, 0, slot) == nullptr) return rec_error(RC_NO_FIELD, slot);
+  RecordFileHeader h{};
+  int rc = begin_header(&h, slot);
+  if (rc != RC_OK) return rc;
+  if (h.in_use >= h.capacity) {
+    lock_release_record(0, slot);
+    return rec_error(RC_FULL, slot);
+  }
+  const std::int32_t n = rec_find_free(&h, slot);
+  if (n < 0) {
+    lock_release_record(0, slot);
+    return static_cast<int>(-n);
+  }
+  rc = rec_write(buffer_of(slot), n, file_slots[slot].rec_len, slot);
+  if (rc != RC_OK) {
+    lock_release_record(n, slot);
+    lock_release_record(0, slot);
+    return rec_error(rc, slot);
+  }
+  rc = rec_update_keys(n, slot, -1, 1);
+  if (rc != RC_OK) {
+    // The record must not stay live outside the header's counts: take back
+    // the keys that went in and free it again.
+    (void)rec_update_keys(n, slot, -1, 0);
+    (void)write_free_mark(n, slot, buffer_of(slot));
+    lock_release_record(n, slot);
+    lock_release_record(0, slot);
+    return rc;
+  }
+  if (n > h.highest) h.highest = n;
+  ++h.in_use;
+  h.next_free = n + 1;
+  rc = rec_write_header(&h, slot);
+  if (rc != RC_OK) lock_release_record(0, slot);
+  lock_release_record(n, slot);
+  dd_refresh_saved(group, slot);
+  *recno = n;
+  return rc;
+}
+
+// True when the record is free; a record another station holds counts as in
+// use.
+bool is_free(std::int32_t recno, int slot) { return rec_is_free(recno, slot) == RC_OK; }
+
+int op_delete(int group, std::int32_t recno, int slot) {
+  int rc = rec_is_free(recno, slot);
+  if (rc == RC_OK) return RC_OK;
+  if (rc != RC_IN_USE && rc != RC_LOCKED) return rec_error(rc, slot);
+  if (dd_find_field(group, 0, slot) == nullptr) return rec_error(RC_NO_FIELD, slot);
+  RecordFileHeader h{};
+  rc = begin_header(&h, slot);
+  if (rc != RC_OK) return rc;
+  rc = lock_acquire_record(recno, slot);
+  if (rc == RC_OK) rc = read_record(recno, slot, false);
+  if (rc != RC_OK) {
+    lock_release_record(recno, slot);
+    lock_release_record(0, slot);
+    return rec_error(rc, slot);
+  }
+  std::uint8_t* buf = buffer_of(slot);
+  bool already_free = true;
+  for (int i = 0; i < REC_FREE_MARK && i < file_slots[slot].rec_len; ++i)
+    if (buf[i] != 0xFF) already_free = false;
+  if (already_free) {  // another station deleted it meanwhile
+    lock_release_record(recno, slot);
+    lock_release_record(0, slot);
+    return RC_OK;
+  }
+  const int key_rc = rec_update_keys(recno, slot, -1, 0);
+  rc = write_free_mark(recno, slot, buf);
+  if (rc != RC_OK) {
+    lock_release_record(recno, slot);
+    lock_release_record(0, slot);
+    return rec_error(rc, slot);
+  }
+  if (recno == h.highest) {
+    std::int32_t top = recno - 1;
+    while (top > 0 && is_free(top, slot)) --top;
+    h.highest = top;
+  }
+  if (recno < h.next_free) h.next_free = recno;
+  --h.in_use;
+  rc = rec_write_header(&h, slot);
+  if (rc != RC_OK) lock_release_record(0, slot);
+  lock_release_record(recno, slot);
+  return rc != RC_OK ? rc : key_rc;
+}
+
+}  // namespace
+
+int rec_error(int code, int slot) {
+  if (!msg_shown) msg_report(kSection, code, rec_file_name(slot));
+  return code;
+}
+
+void rec_swap_header(RecordFileHeader* header) {
+  std::int32_t* v[4] = {&header->next_free, &header->in_use, &header->capacity, &header->highest};
+  for (std::int32_t* p : v) {
+    const auto u = static_cast<std::uint32_t>(*p);
+    *p = static_cast<std::int32_t>((u >> 24) | ((u >> 8) & 0xFF00) | ((u << 8) & 0xFF0000) |
+                                   (u << 24));
+  }
+}
+
+int rec_write_header(const RecordFileHeader* header, int slot) {
+  std::uint8_t raw[REC_HEADER_SIZE];
+  put_be32(raw + 0, header->next_free);
+  put_be32(raw + 4, header->in_use);
+  put_be32(raw + 8, header->capacity);
+  put_be32(raw + 12, header->highest);
+  const int rc = rec_write(raw, 0, REC_HEADER_SIZE, slot);
+  if (rc != RC_OK) return rec_error(rc, slot);
+  lock_release_record(0, slot);
+  return RC_OK;
+}
+
+std::int32_t rec_find_free(const RecordFileHeader* header, int slot) {
+  const std::int32_t cap = header->capacity;
+  std::int32_t start = header->next_free;
+  if (start < 1 || start > cap) start = 1;
+  for (std::int32_t k = 0; k < cap; ++k) {
+    const std::int32_t n = (start - 1 + k) % cap + 1;
+    int rc = rec_is_free(n, slot);
+    if (rc == RC_IN_USE || rc == RC_LOCKED) continue;
+    if (rc != RC_OK) return -rec_error(rc, slot);
+    rc = lock_acquire_record(n, slot);
+    if (rc == RC_LOCKED) continue;
+    if (rc != RC_OK) return -rec_error(rc, slot);
+    if (is_free(n, slot)) return n;  // still free now that it is ours
+    lock_release_record(n, slot);
+  }
+  return -rec_error(RC_FULL, slot);
+}
+
+int rec_update_keys(std::int32_t recno, int slot, int key, int mode) {
+  if (!slot_ok(slot)) return RC_BAD_HANDLE;
+  const FileSlot& s = file_slots[slot];
+  if (key >= 0) return key < REC_KEY_AREAS ? update_one_key(recno, slot, key, mode) : RC_BAD_HANDLE;
+  int first = RC_OK;
+  for (int i = 0; i < REC_KEY_AREAS && !key_pair_ends(s, i); ++i) {
+    if (s.key_kind[i] != 'P' && s.key_kind[i] != 'S') continue;
+    const int rc = update_one_key(recno, slot, i, mode);
+    if (rc == RC_OK) continue;
+    if (mode == 1) return rc;  // an add stops here and takes its keys back
+    if (first == RC_OK) first = rc;
+  }
+  return first;
+}
+
+int rec_op(int group, std::int32_t* recno, int slot, char op) {
+  if (!slot_ok(slot)) return rec_error(RC_NOT_OPEN, slot);
+  if (op != 'A' && group == REC_GROUP_DATA && *recno < 1) return rec_error(RC_RANGE, slot);
+  switch (op) {
+    case 'G':
+    case 'g':
+      return op_get(group, *recno, slot, op);
+    case 'P':
+    case 'p':
+      return op_put(group, *recno, slot, op);
+    case 'A':
+      return op_add(group, recno, slot);
+    case 'D':
+      return op_delete(group, *recno, slot);
+    default:
+      assert(false && "rec_op: unknown operation");
+      return RC_NOT_OPEN;
+  }
+}

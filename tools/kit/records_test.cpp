@@ -1,0 +1,667 @@
+// Tests of the dictionary's opens, the record operations, the path table and
+// the work files on data sets that the kit writes (tools/kit/testdata).
+// Stations are processes: a ChildStation opens the files itself, so that its
+// locks belong to another open file, as another terminal's would.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/dd.h"
+#include "lib/idx.h"
+#include "lib/lock.h"
+#include "lib/path.h"
+#include "lib/rc.h"
+#include "lib/rec.h"
+#include "lib/rec_op.h"
+#include "lib/ses.h"
+#include "lib/sys.h"
+#include "lib/wk.h"
+#include "platform/os_env.h"
+#include "tests/support/station.h"
+#include "tests/support/tmpdir.h"
+#include "tools/kit/kit.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const Bytes& b) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::int32_t be32(const Bytes& b, std::size_t off) {
+  return static_cast<std::int32_t>((std::uint32_t(b[off]) << 24) |
+                                   (std::uint32_t(b[off + 1]) << 16) |
+                                   (std::uint32_t(b[off + 2]) << 8) | b[off + 3]);
+}
+
+// A data set written by the kit from one of the test sources.
+class DataSet : public ::testing::Test {
+ protected:
+  TempDir tmp;
+  std::string user;
+
+  void write(const char* sources) {
+    KitContext ctx;
+    ASSERT_EQ(kit_prepare(ctx, tmp.path(),
+                          std::string(KX_SOURCE_DIR) + "/tools/kit/testdata/" + sources, true),
+              0);
+    ASSERT_EQ(kit_run(ctx, false), 0);
+    user = ctx.user;
+  }
+  void TearDown() override {
+    lock_release_all();
+    rec_close_all();
+  }
+  int check_faults(const char* sources) {
+    KitContext ctx;
+    if (kit_prepare(ctx, tmp.path(), std::string(KX_SOURCE_DIR) + "/tools/kit/testdata/" + sources,
+                    false) != 0)
+      return -1;
+    if (kit_run(ctx, true) != 0) return -1;
+    return ctx.faults;
+  }
+  RecordFileHeader header(int slot) {
+    RecordFileHeader h{};
+    EXPECT_EQ(rec_read_header(&h, slot), 0);
+    return h;
+  }
+};
+
+// ---- dd_open_files ----
+
+class Opens : public DataSet {
+ protected:
+  void SetUp() override { write("orders"); }
+};
+
+TEST_F(Opens, AMasterOpensWithItsKeyAreasAtTheirBases) {
+  int s = -1;
+  FileListEntry list[] = {{8, DD_SHARED, &s}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  ASSERT_GE(s, 0);
+  const FileSlot& m = file_slots[s];
+  EXPECT_EQ(m.type, 'M');
+  EXPECT_EQ(m.rec_len, 40);
+  EXPECT_EQ(m.use_count, 1);
+  // Areas of 300, 350 and 400 nodes of 128, 96 and 64 bytes after 400 records of 40.
+  const std::int32_t bases[] = {403 * 40, 403 * 40 + 303 * 128, 403 * 40 + 303 * 128 + 353 * 96};
+  for (int i = 0; i < 3; ++i) {
+    const int k = m.key_slot[i];
+    ASSERT_GE(k, 0);
+    EXPECT_EQ(file_slots[k].type, 'K');
+    EXPECT_EQ(file_slots[k].handle, REC_HANDLE_AREA);
+    EXPECT_EQ(file_slots[k].use_count, s);
+    EXPECT_EQ(file_slots[k].area_base, bases[i]) << i;
+    EXPECT_EQ(file_slots[k].file_no, 9 + i);
+  }
+  EXPECT_EQ(m.key_slot[3], -1);
+  // The area base leads to each area's own header.
+  std::uint8_t ih[32];
+  ASSERT_EQ(rec_read(ih, 0, 32, m.key_slot[2]), 0);
+  EXPECT_EQ(be32(Bytes(ih, ih + 32), 8), 400);  // its capacity
+}
+
+TEST_F(Opens, TrackedOpensSaveKeyFieldsAndLookUpOpensDoNot) {
+  int s = -1;
+  FileListEntry list[] = {{8, DD_SHARED, &s}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  struct Want {
+    int field;
+    char flag;
+    bool saved;
+  };
+  for (const Want& w :
+       {Want{1, 'P', true}, Want{2, 'N', true}, Want{3, 'N', true}, Want{4, 'X', false}}) {
+    FieldEntry* f = dd_find_field(2, w.field, s);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->flag, w.flag) << w.field;
+    EXPECT_EQ(f->saved != nullptr, w.saved) << w.field;
+  }
+  // Fields follow each other from the buffer's start; group 1 views the same bytes.
+  EXPECT_EQ(dd_find_field(2, 1, s)->value, dd_find_field(1, 1, s)->value);
+  EXPECT_EQ(dd_find_field(2, 4, s)->value - dd_find_field(2, 1, s)->value, 8 + 2 + 4);
+  rec_close_all();
+  int l = -1;
+  FileListEntry lookup[] = {{8, DD_LOOKUP, &l}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", lookup), 0);
+  for (FieldEntry* f = file_slots[l].fields; f->number != -1; ++f) {
+    EXPECT_EQ(f->saved, nullptr) << f->number;
+    EXPECT_EQ(f->flag, 'X') << f->number;
+  }
+  EXPECT_EQ(file_slots[l].list_mode, 1);
+}
+
+TEST_F(Opens, OpeningAgainSharesTheSlotsAndCountsUses) {
+  int a = -1, b = -1, k = -1;
+  FileListEntry list[] = {{8, DD_SHARED, &a}, {0, 0, nullptr}};
+  FileListEntry again[] = {{8, DD_SHARED, &b}, {10, DD_SHARED, &k}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  ASSERT_EQ(dd_open_files("KXTS", "01", again), 0);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(file_slots[k].type, 'K');
+  EXPECT_EQ(file_slots[k].use_count, a);
+  EXPECT_EQ(file_slots[a].use_count, 3);
+  (void)rec_close(b);
+  (void)rec_close(k);
+  EXPECT_GE(file_slots[a].handle, 0);  // one use is left
+  (void)rec_close(a);
+  EXPECT_EQ(file_slots[a].handle, REC_HANDLE_FREE);
+}
+
+TEST_F(Opens, AKeyFileInTheListOpensItsMaster) {
+  int k = -1;
+  FileListEntry list[] = {{11, DD_SHARED, &k}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  ASSERT_GE(k, 0);
+  EXPECT_EQ(file_slots[k].type, 'K');
+  const int m = file_slots[k].use_count;
+  EXPECT_EQ(file_slots[m].file_no, 8);
+  EXPECT_EQ(file_slots[m].key_slot[2], k);
+}
+
+TEST_F(Opens, NegativeAnswersAreReturnedWhenTheListAsksForThem) {
+  int s = -1;
+  FileListEntry missing[] = {{-42, DD_SHARED, &s}, {0, 0, nullptr}};
+  EXPECT_EQ(dd_open_files("KXTS", "01", missing), -1);
+  EXPECT_EQ(missing[0].file_no, 42);  // made positive in place
+  EXPECT_EQ(s, -1);
+  FileListEntry no_dict[] = {{-8, DD_SHARED, &s}, {0, 0, nullptr}};
+  EXPECT_EQ(dd_open_files("KXZZ", "01", no_dict), RC_NOT_FOUND);
+  // A data file that is not there: -1, and no slot stays taken.
+  std::filesystem::remove(user + "KXTS0108.DAT");
+  FileListEntry gone[] = {{-8, DD_SHARED, &s}, {0, 0, nullptr}};
+  EXPECT_EQ(dd_open_files("KXTS", "01", gone), -1);
+  for (int i = 0; i < REC_SLOT_COUNT; ++i) EXPECT_EQ(file_slots[i].handle, REC_HANDLE_FREE) << i;
+}
+
+TEST_F(Opens, DictionaryDataThatWouldOverrunItsTablesIsRefused) {
+  const std::string dict = user + "KXTS01FR.DAT";
+  const Bytes good = read_file(dict);
+  // Find file 8's description and its data-field record.
+  std::size_t desc = 0, fields = 0;
+  for (std::size_t r = 148; r + 148 <= good.size(); r += 148) {
+    if (good[r] == 8 && good[r + 1] == 0) desc = r;
+    if (good[r] == 8 && good[r + 1] == 2) fields = r;
+  }
+  ASSERT_NE(desc, 0u);
+  ASSERT_NE(fields, 0u);
+  struct Damage {
+    const char* what;
+    std::size_t at;
+    Bytes bytes;
+  };
+  const Damage cases[] = {
+      {"fewer fields than definitions", desc + 20, {0, 2}},
+      {"a record length the fields overrun", desc + 2, {0, 10}},
+      {"a save area the key fields overrun", desc + 24, {0, 4}},
+  };
+  for (const Damage& d : cases) {
+    Bytes b = good;
+    std::copy(d.bytes.begin(), d.bytes.end(), b.begin() + static_cast<long>(d.at));
+    write_file(dict, b);
+    int s = -1;
+    FileListEntry list[] = {{-8, DD_SHARED, &s}, {0, 0, nullptr}};
+    EXPECT_EQ(dd_open_files("KXTS", "01", list), -1) << d.what;
+    EXPECT_EQ(s, -1) << d.what;
+  }
+}
+
+TEST(OpenLimits, MoreThan26DescriptorsInOneCallAreRefused) {
+  // Four masters of seven keys each: 32 descriptors.
+  TempDir src, data;
+  std::filesystem::create_directories(src.path() + "dict");
+  std::ofstream(src.path() + "demo.toml") << "[[company]]\nmodule = \"KXTS\"\ncode = \"01\"\n";
+  std::ofstream dict(src.path() + "dict/KXTS.toml");
+  dict << "module = \"KXTS\"\n";
+  for (int m = 0; m < 4; ++m) {
+    const int base = 1 + m * 8;
+    dict << "[[file]]\nnumber = " << base << "\ncapacity = 5\nkeys = [";
+    for (int k = 1; k <= 7; ++k) dict << (k > 1 ? ", " : "") << base + k;
+    dict << "]\nfields = [{no = 1, type = \"T\", len = 4}]\n";
+    for (int k = 1; k <= 7; ++k)
+      dict << "[[file]]\nnumber = " << base + k << "\ntype = \"K\"\nmaster = " << base
+           << "\nnode_size = 64\ncapacity = 4\nparts = [1]\n";
+  }
+  dict.close();
+  KitContext ctx;
+  ASSERT_EQ(kit_prepare(ctx, data.path(), src.path(), true), 0);
+  ASSERT_EQ(kit_run(ctx, false), 0);
+  int a = -1, b = -1, c = -1, d = -1;
+  FileListEntry three[] = {
+      {-1, DD_SHARED, &a}, {9, DD_SHARED, &b}, {17, DD_SHARED, &c}, {0, 0, nullptr}};
+  EXPECT_EQ(dd_open_files("KXTS", "01", three), 0);  // 24 descriptors fit
+  rec_close_all();
+  FileListEntry four[] = {{-1, DD_SHARED, &a},
+                          {9, DD_SHARED, &b},
+                          {17, DD_SHARED, &c},
+                          {25, DD_SHARED, &d},
+                          {0, 0, nullptr}};
+  EXPECT_EQ(dd_open_files("KXTS", "01", four), -1);
+  for (int i = 0; i < REC_SLOT_COUNT; ++i) EXPECT_EQ(file_slots[i].handle, REC_HANDLE_FREE) << i;
+  rec_close_all();
+}
+
+// ---- rec_op ----
+
+// File 8 of the orders set: code (T 8, primary key 9), station (I, key 10
+// with the counter), counter (L, key 11), text (T 20).
+class Records : public DataSet {
+ protected:
+  int slot = -1;
+  void SetUp() override {
+    write("orders");
+    open();
+  }
+  void open() {
+    FileListEntry list[] = {{8, DD_SHARED, &slot}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  }
+  void fill(const char* code, std::int16_t station, std::int32_t counter, const char* text) {
+    ASSERT_EQ(dd_clear_group(2, slot), 0);
+    ASSERT_EQ(dd_put_field(2, 1, code, slot), 0);
+    ASSERT_EQ(dd_put_field(2, 2, &station, slot), 0);
+    ASSERT_EQ(dd_put_field(2, 3, &counter, slot), 0);
+    ASSERT_EQ(dd_put_field(2, 4, text, slot), 0);
+  }
+  std::int32_t add(const char* code, std::int16_t station = 1, std::int32_t counter = 1) {
+    fill(code, station, counter, "TEXT");
+    std::int32_t n = 0;
+    EXPECT_EQ(rec_op(2, &n, slot, 'A'), 0) << code;
+    return n;
+  }
+  int area(int i) { return file_slots[slot].key_slot[i]; }
+  // The record number that key area i finds for a key built from the buffer.
+  std::int32_t find(int i, std::int32_t recno) {
+    std::uint8_t key[64] = {};
+    int len = 0;
+    EXPECT_EQ(idx_build_key(key, recno, slot, area(i), &len), 0);
+    return idx_search(key, len, 0, area(i));
+  }
+  Bytes area_bytes(int i) {
+    const Bytes all = read_file(user + "KXTS0108.DAT");
+    const FileSlot& k = file_slots[area(i)];
+    const std::size_t end = i + 1 < 3 ? file_slots[area(i + 1)].area_base : all.size();
+    return Bytes(all.begin() + k.area_base, all.begin() + static_cast<long>(end));
+  }
+  bool free_on_disk(std::int32_t recno) { return rec_is_free(recno, slot) == 0; }
+};
+
+TEST_F(Records, AddPutsTheRecordItsKeysAndTheCounts) {
+  const std::int32_t n = add("A0000001", 3, 77);
+  EXPECT_EQ(n, 1);
+  const RecordFileHeader h = header(slot);
+  EXPECT_EQ(h.in_use, 1);
+  EXPECT_EQ(h.highest, 1);
+  EXPECT_EQ(h.next_free, 2);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(find(i, n), n) << i;
+  // The record's bytes, as laid out by the dictionary.
+  const Bytes all = read_file(user + "KXTS0108.DAT");
+  const Bytes want = {'A', '0', '0', '0', '0', '0', '0', '1', 0,
+                      3,   0,   0,   0,   77,  'T', 'E', 'X', 'T'};
+  EXPECT_EQ(Bytes(all.begin() + 40, all.begin() + 58), want);
+  EXPECT_EQ(check_faults("orders"), 0);
+}
+
+TEST_F(Records, GetReadsTheRecordAndRefreshesSavedCopies) {
+  const std::int32_t n = add("A0000001", 3, 77);
+  ASSERT_EQ(dd_clear_group(2, slot), 0);
+  std::int32_t r = n;
+  ASSERT_EQ(rec_op(2, &r, slot, 'G'), 0);
+  char code[9];
+  ASSERT_EQ(dd_get_field(2, 1, code, slot), 0);
+  EXPECT_STREQ(code, "A0000001");
+  const std::int16_t other = 9;
+  ASSERT_EQ(dd_put_field(2, 2, &other, slot), 0);
+  EXPECT_EQ(dd_find_field(2, 2, slot)->flag, 'Y');
+  ASSERT_EQ(rec_op(2, &r, slot, 'g'), 0);
+  EXPECT_EQ(dd_find_field(2, 2, slot)->flag, 'N');
+  // Record numbers below 1 are refused for data records; group 1 is record 0.
+  std::int32_t zero = 0;
+  EXPECT_EQ(rec_op(2, &zero, slot, 'G'), RC_RANGE);
+  EXPECT_EQ(rec_op(2, &zero, slot, 'D'), RC_RANGE);
+  EXPECT_EQ(rec_op(1, &zero, slot, 'G'), 0);
+  std::int32_t cap = 0;
+  ASSERT_EQ(dd_get_field(1, 3, &cap, slot), 0);
+  EXPECT_EQ(cap, 400);
+}
+
+TEST_F(Records, AddAtCapacityGives31AndLeavesTheHeaderUnlocked) {
+  const std::string path = user + "KXTS0108.DAT";
+  // Pretend the file is full: in use = capacity.
+  Bytes b = read_file(path);
+  b[4] = 0, b[5] = 0, b[6] = 400 >> 8, b[7] = 400 & 0xFF;
+  write_file(path, b);
+  fill("A0000001", 1, 1, "X");
+  std::int32_t n = 0;
+  EXPECT_EQ(rec_op(2, &n, slot, 'A'), RC_FULL);
+  ChildStation other([&](ChildStation&) {
+    int s = -1;
+    if (rec_open(path.c_str(), 0, &s) != 0) return 1;
+    file_slots[s].rec_len = 40;
+    return lock_acquire_record(0, s) == 0 ? 0 : 2;
+  });
+  EXPECT_EQ(other.join(), 0);
+}
+
+TEST_F(Records, TheFreeScanWrapsAndPassesOverAHeldRecord) {
+  for (const char* c : {"A1", "A2", "A3", "A4"}) add(c);
+  std::int32_t r = 1;
+  ASSERT_EQ(rec_op(2, &r, slot, 'D'), 0);
+  r = 2;
+  ASSERT_EQ(rec_op(2, &r, slot, 'D'), 0);
+  EXPECT_EQ(header(slot).next_free, 1);
+  // Start the next scan at record 3 of a file of 4: it must go round to 1,
+  // held by another station, and take 2.
+  RecordFileHeader h = header(slot);
+  h.next_free = 3;
+  h.capacity = 4;
+  ASSERT_EQ(lock_acquire_record(0, slot), 0);
+  ASSERT_EQ(rec_write_header(&h, slot), 0);
+  const std::string path = user + "KXTS0108.DAT";
+  ChildStation other([&](ChildStation& me) {
+    int s = -1;
+    if (rec_open(path.c_str(), 0, &s) != 0) return 1;
+    file_slots[s].rec_len = 40;
+    if (lock_acquire_record(1, s) != 0) return 2;
+    me.signal();
+    me.await();
+    return 0;
+  });
+  ASSERT_EQ(other.await(), '.');
+  std::int32_t n = add("A5");
+  EXPECT_EQ(n, 2);
+  other.signal();
+  EXPECT_EQ(other.join(), 0);
+  EXPECT_TRUE(free_on_disk(1));
+  EXPECT_EQ(add("A6"), 1);
+  fill("A7", 1, 1, "X");
+  std::int32_t full = 0;
+  EXPECT_EQ(rec_op(2, &full, slot, 'A'), RC_FULL);
+  h = header(slot);
+  EXPECT_EQ(h.in_use, 4);
+  h.capacity = 400;
+  ASSERT_EQ(lock_acquire_record(0, slot), 0);
+  ASSERT_EQ(rec_write_header(&h, slot), 0);
+  EXPECT_EQ(check_faults("orders"), 0);
+}
+
+TEST_F(Records, DeletingTheHighestLowersTheHighestAndTheHint) {
+  for (const char* c : {"A0000001", "A0000002", "A0000003", "A0000004"}) add(c);
+  EXPECT_EQ(header(slot).next_free, 5);
+  std::int32_t r = 4;
+  ASSERT_EQ(rec_op(2, &r, slot, 'D'), 0);
+  RecordFileHeader h = header(slot);
+  EXPECT_EQ(h.highest, 3);
+  EXPECT_EQ(h.next_free, 4);
+  EXPECT_EQ(h.in_use, 3);
+  r = 2;
+  ASSERT_EQ(rec_op(2, &r, slot, 'D'), 0);
+  r = 3;
+  ASSERT_EQ(rec_op(2, &r, slot, 'D'), 0);
+  h = header(slot);
+  EXPECT_EQ(h.highest, 1);  // down past the free record 2
+  EXPECT_EQ(h.next_free, 2);
+  EXPECT_EQ(h.in_use, 1);
+  // The record keeps its bytes after the mark; its keys are gone.
+  const Bytes all = read_file(user + "KXTS0108.DAT");
+  EXPECT_EQ(Bytes(all.begin() + 3 * 40, all.begin() + 3 * 40 + 8),
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, '0', '3'}));
+  // Deleting a free record answers 0 and changes nothing.
+  r = 3;
+  EXPECT_EQ(rec_op(2, &r, slot, 'D'), 0);
+  EXPECT_EQ(header(slot).in_use, 1);
+  EXPECT_EQ(check_faults("orders"), 0);
+}
+
+TEST_F(Records, APutReindexesOnlyTheKeysWhoseFieldsChanged) {
+  const std::int32_t n = add("A0000001", 3, 77);
+  add("A0000002", 4, 78);
+  std::int32_t r = n;
+  ASSERT_EQ(rec_op(2, &r, slot, 'G'), 0);
+  const Bytes k0 = area_bytes(0), k1 = area_bytes(1), k2 = area_bytes(2);
+  ASSERT_EQ(dd_put_field(2, 4, "CHANGED TEXT", slot), 0);
+  ASSERT_EQ(rec_op(2, &r, slot, 'P'), 0);
+  EXPECT_EQ(area_bytes(0), k0);
+  EXPECT_EQ(area_bytes(1), k1);
+  EXPECT_EQ(area_bytes(2), k2);
+  // The counter is a part of keys 10 and 11: those move, key 9 stays.
+  std::uint8_t old_key[64];
+  int len = 0;
+  ASSERT_EQ(idx_build_key(old_key, n, slot, area(2), &len), 0);
+  const std::int32_t counter = 5;
+  ASSERT_EQ(dd_put_field(2, 3, &counter, slot), 0);
+  ASSERT_EQ(rec_op(2, &r, slot, 'P'), 0);
+  EXPECT_EQ(area_bytes(0), k0);
+  EXPECT_NE(area_bytes(1), k1);
+  EXPECT_NE(area_bytes(2), k2);
+  EXPECT_EQ(find(2, n), n);
+  EXPECT_EQ(idx_search(old_key, len, 0, area(2)), -33);
+  EXPECT_EQ(check_faults("orders"), 0);
+}
+
+TEST_F(Records, AFailedKeyInsertFreesTheRecordAgain) {
+  add("A0000001");
+  // Mark the third index unusable behind the open slot's back.
+  const std::uint8_t y = 'Y';
+  ASSERT_EQ(rec_seek(area(2), 28), 0);
+  ASSERT_EQ(rec_write(&y, REC_AT_POSITION, 1, area(2)), 0);
+  fill("A0000002", 1, 2, "X");
+  std::int32_t n = 0;
+  EXPECT_EQ(rec_op(2, &n, slot, 'A'), RC_INDEX_BAD);
+  EXPECT_TRUE(free_on_disk(2));
+  const RecordFileHeader h = header(slot);
+  EXPECT_EQ(h.in_use, 1);
+  EXPECT_EQ(h.highest, 1);
+  // The keys that went in before the failure are gone again.
+  EXPECT_EQ(find(0, 2), -33);
+  EXPECT_EQ(find(1, 2), -33);
+  // The header is not left locked.
+  ChildStation other([&](ChildStation&) {
+    int s = -1;
+    const std::string path = user + "KXTS0108.DAT";
+    if (rec_open(path.c_str(), 0, &s) != 0) return 1;
+    file_slots[s].rec_len = 40;
+    return lock_acquire_record(0, s) == 0 ? 0 : 2;
+  });
+  EXPECT_EQ(other.join(), 0);
+}
+
+TEST_F(Records, WaitingAndNonWaitingGetsOfAHeldRecord) {
+  const std::int32_t n = add("A0000001", 3, 77);
+  const std::string path = user + "KXTS0108.DAT";
+  ChildStation other([&](ChildStation& me) {
+    int s = -1;
+    if (rec_open(path.c_str(), 0, &s) != 0) return 1;
+    file_slots[s].rec_len = 40;
+    if (lock_acquire_record(n, s) != 0) return 2;
+    me.signal();
+    me.await();  // the test's 'g' has been refused
+    std::uint8_t rec[40];
+    if (rec_read(rec, n, 40, s) != 0) return 3;
+    std::memcpy(rec + 14, "NEWER", 5);
+    if (rec_write(rec, n, 40, s) != 0) return 4;
+    lock_release_record(n, s);
+    return 0;
+  });
+  ASSERT_EQ(other.await(), '.');
+  ASSERT_EQ(dd_clear_group(2, slot), 0);
+  std::int32_t r = n;
+  EXPECT_EQ(rec_op(2, &r, slot, 'g'), RC_LOCKED);
+  char text[21];
+  ASSERT_EQ(dd_get_field(2, 4, text, slot), 0);
+  EXPECT_STREQ(text, "                    ");  // the buffer is as it was
+  other.signal();
+  EXPECT_EQ(rec_op(2, &r, slot, 'G'), 0);  // returns once the other station let go
+  ASSERT_EQ(dd_get_field(2, 4, text, slot), 0);
+  EXPECT_EQ(std::string(text, 5), "NEWER");
+  EXPECT_EQ(other.join(), 0);
+}
+
+// Eight stations add, change and delete their own records at once for a
+// bounded time; afterwards every header, free mark and index agrees.
+TEST_F(Records, EightStationsAtOnce) {
+  rec_close_all();
+  constexpr int kStations = 8;
+  constexpr int kMaxOwn = 20;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  std::vector<std::unique_ptr<ChildStation>> stations;
+  for (int st = 0; st < kStations; ++st) {
+    stations.push_back(std::make_unique<ChildStation>([&, st](ChildStation& me) {
+      me.await();  // start together
+      int s = -1;
+      FileListEntry list[] = {{-8, DD_SHARED, &s}, {0, 0, nullptr}};
+      if (dd_open_files("KXTS", "01", list) != 0) return 201;
+      std::mt19937 rng(1000 + st);
+      std::vector<std::int32_t> own;
+      std::int32_t counter = 0;
+      for (int i = 0; i < 3000 && std::chrono::steady_clock::now() < until; ++i) {
+        const int pick = static_cast<int>(rng() % 3);
+        if (own.empty() || (pick == 0 && own.size() < kMaxOwn)) {
+          char code[32];
+          std::snprintf(code, sizeof code, "S%dN%05d", st, ++counter % 100000);
+          const auto station = static_cast<std::int16_t>(st);
+          if (dd_clear_group(2, s) || dd_put_field(2, 1, code, s) ||
+              dd_put_field(2, 2, &station, s) || dd_put_field(2, 3, &counter, s) ||
+              dd_put_field(2, 4, "NEW", s))
+            return 202;
+          std::int32_t n = 0;
+          const int rc = rec_op(2, &n, s, 'A');
+          if (rc == RC_FULL) continue;
+          if (rc != 0) return 160 + rc;
+          own.push_back(n);
+        } else if (pick == 1) {
+          std::int32_t n = own[rng() % own.size()];
+          if (lock_acquire_record(n, s) != 0) return 204;
+          if (rec_op(2, &n, s, 'G') != 0) return 205;
+          const std::int32_t c = ++counter + 100000 * st;
+          if (dd_put_field(2, 3, &c, s) || dd_put_field(2, 4, "CHANGED", s)) return 206;
+          if (rec_op(2, &n, s, 'P') != 0) return 207;
+          lock_release_record(n, s);
+        } else {
+          const std::size_t at = rng() % own.size();
+          std::int32_t n = own[at];
+          if (rec_op(2, &n, s, 'D') != 0) return 208;
+          own.erase(own.begin() + static_cast<long>(at));
+        }
+      }
+      return static_cast<int>(own.size());
+    }));
+  }
+  for (auto& st : stations) st->signal();
+  int total = 0;
+  for (int st = 0; st < kStations; ++st) {
+    const int rc = stations[st]->join();
+    ASSERT_GE(rc, 0) << st;
+    ASSERT_LE(rc, kMaxOwn) << "station " << st << " failed with " << rc;
+    total += rc;
+  }
+  EXPECT_EQ(check_faults("orders"), 0);
+  open();
+  EXPECT_EQ(header(slot).in_use, total);
+}
+
+// ---- path table and work files ----
+
+class PathsAndWork : public DataSet {
+ protected:
+  void SetUp() override {
+    write("orders");
+    std::memcpy(ses_module_code, "KXTS", 5);
+    std::memcpy(ses_company, "01", 3);
+  }
+};
+
+TEST_F(PathsAndWork, PathGetFindsEntriesAndCreatesAMissingTable) {
+  char dir[PATH_ENTRY_SIZE] = "unchanged";
+  EXPECT_EQ(path_get(1, dir), 0);
+  EXPECT_EQ(std::string(dir), user);
+  std::strcpy(dir, "unchanged");
+  EXPECT_EQ(path_get(0, dir), -1);
+  EXPECT_EQ(path_get(2, dir), -1);
+  EXPECT_STREQ(dir, "unchanged");
+  std::filesystem::remove(user + "UTPATHTB.DAT");
+  EXPECT_EQ(path_get(1, dir), -1);
+  const Bytes want = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes made = read_file(user + "UTPATHTB.DAT");
+  ASSERT_GE(made.size(), 16u);
+  EXPECT_EQ(Bytes(made.begin(), made.begin() + 16), want);
+  for (int i = 0; i < REC_SLOT_COUNT; ++i) EXPECT_EQ(file_slots[i].handle, REC_HANDLE_FREE) << i;
+}
+
+TEST_F(PathsAndWork, WorkFilesAreNamedCreatedAndDeleted) {
+  char name[256];
+  ASSERT_EQ(wk_name(name), 0);
+  const int station = sys_station_number();
+  const std::string want = user + "KXTS" + kit_two_digits(station) + "WK.DAT";
+  EXPECT_EQ(std::string(name), want);
+  const std::uint8_t head[6] = {1, 2, 3, 4, 5, 6};
+  int s = -1;
+  ASSERT_EQ(wk_create(head, sizeof head, &s), 0);
+  ASSERT_GE(s, 0);
+  (void)rec_close(s);
+  EXPECT_EQ(read_file(want), Bytes(head, head + 6));
+  EXPECT_EQ(wk_delete(), 0);
+  EXPECT_FALSE(std::filesystem::exists(want));
+  EXPECT_EQ(wk_delete(), 0);  // a work file that is not there
+}
+
+TEST_F(PathsAndWork, NoWorkFileWithoutAPathEntry) {
+  const std::string dict = user + "KXTS01FR.DAT";
+  Bytes b = read_file(dict);
+  b[b.size() - 148 + 28] = 0;  // the last record's path entry
+  write_file(dict, b);
+  char name[256] = "";
+  EXPECT_EQ(wk_name(name), -1);
+  int s = 5;
+  EXPECT_EQ(wk_create("x", 1, &s), -1);
+  EXPECT_EQ(s, -1);
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(user))
+    files += e.path().string().find("WK.DAT") != std::string::npos;
+  EXPECT_EQ(files, 0u);
+}
+
+TEST(PathExpand, RewritesPathTexts) {
+  os_env_set("KXHOME", "/home/kx");
+  struct Case {
+    const char* in;
+    int flag;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"   ", 0, ""},
+      {"$KXHOME/data", 1, "/home/kx/data/"},
+      {"a//b\\\\c", 0, "a/b/c"},
+      {"dir/ rest", 0, "dir/"},
+      {"C", 1, "C:"},
+      {"$NOT_SET_ANYWHERE/x", 0, "/x"},
+  };
+  for (const Case& c : cases) {
+    char buf[64];
+    std::strcpy(buf, c.in);
+    EXPECT_EQ(path_expand(buf, c.flag, sizeof buf), 0);
+    EXPECT_STREQ(buf, c.out) << c.in;
+  }
+  char small[6] = "$KXHO";
+  std::strcpy(small, "$KXHO");
+  os_env_set("KXHO", "/a/very/long/folder");
+  EXPECT_EQ(path_expand(small, 0), 0);
+  EXPECT_STREQ(small, "/a/ve");  // cut to the old text's room
+}
+
+}  // namespace

@@ -144,13 +144,21 @@ int begin_header(RecordFileHeader* h, int slot) {
   return rc;
 }
 
+// A work record of len bytes (one per process; no call here nests).
+std::uint8_t* scratch(int len) {
+  static std::vector<std::uint8_t> buf;
+  if (buf.size() < static_cast<std::size_t>(len)) buf.resize(static_cast<std::size_t>(len));
+  return buf.data();
+}
+
 // Writes the free mark over the record's first bytes, keeping the rest as
-// the buffer holds it (the record as just read).
+// the buffer holds it (the record as just written).
 int write_free_mark(std::int32_t recno, int slot, const std::uint8_t* record) {
   const int len = file_slots[slot].rec_len;
-  std::vector<std::uint8_t> copy(record, record + len);
-  std::memset(copy.data(), 0xFF, len < REC_FREE_MARK ? len : REC_FREE_MARK);
-  return rec_write(copy.data(), recno, len, slot);
+  std::uint8_t* copy = scratch(len);
+  std::memcpy(copy, record, static_cast<std::size_t>(len));
+  std::memset(copy, 0xFF, len < REC_FREE_MARK ? len : REC_FREE_MARK);
+  return rec_write(copy, recno, len, slot);
 }
 
 int op_add(int group, std::int32_t* recno, int slot) {
@@ -199,31 +207,34 @@ int op_add(int group, std::int32_t* recno, int slot) {
 bool is_free(std::int32_t recno, int slot) { return rec_is_free(recno, slot) == RC_OK; }
 
 int op_delete(int group, std::int32_t recno, int slot) {
-  int rc = rec_is_free(recno, slot);
-  if (rc == RC_OK) return RC_OK;
-  if (rc != RC_IN_USE && rc != RC_LOCKED) return rec_error(rc, slot);
+  // An already free record is found under the locks below (answer 0).
   if (dd_find_field(group, 0, slot) == nullptr) return rec_error(RC_NO_FIELD, slot);
+  int rc;
   RecordFileHeader h{};
   rc = begin_header(&h, slot);
   if (rc != RC_OK) return rc;
+  const int len = file_slots[slot].rec_len;
+  std::uint8_t* rec = scratch(len);
   rc = lock_acquire_record(recno, slot);
-  if (rc == RC_OK) rc = read_record(recno, slot, false);
+  if (rc == RC_OK) rc = rec_read(rec, recno, len, slot);
   if (rc != RC_OK) {
     lock_release_record(recno, slot);
     lock_release_record(0, slot);
     return rec_error(rc, slot);
   }
-  std::uint8_t* buf = buffer_of(slot);
   bool already_free = true;
-  for (int i = 0; i < REC_FREE_MARK && i < file_slots[slot].rec_len; ++i)
-    if (buf[i] != 0xFF) already_free = false;
-  if (already_free) {  // another station deleted it meanwhile
+  for (int i = 0; i < REC_FREE_MARK && i < len; ++i)
+    if (rec[i] != 0xFF) already_free = false;
+  if (already_free) {  // nothing to do, and the buffer stays as it was
     lock_release_record(recno, slot);
     lock_release_record(0, slot);
     return RC_OK;
   }
+  // The keys are built from the record as it is now.
+  std::memcpy(buffer_of(slot), rec, static_cast<std::size_t>(len));
   const int key_rc = rec_update_keys(recno, slot, -1, 0);
-  rc = write_free_mark(recno, slot, buf);
+  std::memset(rec, 0xFF, len < REC_FREE_MARK ? len : REC_FREE_MARK);
+  rc = rec_write(rec, recno, len, slot);
   if (rc != RC_OK) {
     lock_release_record(recno, slot);
     lock_release_record(0, slot);
@@ -276,14 +287,15 @@ std::int32_t rec_find_free(const RecordFileHeader* header, int slot) {
   if (start < 1 || start > cap) start = 1;
   for (std::int32_t k = 0; k < cap; ++k) {
     const std::int32_t n = (start - 1 + k) % cap + 1;
-    int rc = rec_is_free(n, slot);
-    if (rc == RC_IN_USE || rc == RC_LOCKED) continue;
-    if (rc != RC_OK) return -rec_error(rc, slot);
-    rc = lock_acquire_record(n, slot);
+    // Lock first, then test: a record another station holds is passed over
+    // without a read, and the test under our own lock needs no lock query.
+    int rc = lock_acquire_record(n, slot);
     if (rc == RC_LOCKED) continue;
     if (rc != RC_OK) return -rec_error(rc, slot);
-    if (is_free(n, slot)) return n;  // still free now that it is ours
+    rc = rec_is_free(n, slot);
+    if (rc == RC_OK) return n;
     lock_release_record(n, slot);
+    if (rc != RC_IN_USE && rc != RC_LOCKED) return -rec_error(rc, slot);
   }
   return -rec_error(RC_FULL, slot);
 }

@@ -109,7 +109,7 @@ struct Tree {
   int height;
   std::int32_t capacity;
   std::vector<bool> seen;
-  std::vector<Bytes> keys;
+  std::vector<std::string> keys;  // compared as unsigned bytes
   std::int32_t reached = 0;
   bool broken = false;
 
@@ -136,7 +136,7 @@ struct Tree {
       if (!leaf && child(i) == 0) return fail("node " + std::to_string(node) + " lacks a child");
       if (leaf && child(i) != 0) return fail("leaf " + std::to_string(node) + " has a child");
       if (!leaf) walk(child(i), depth + 1);
-      if (i < n) keys.emplace_back(&b[6 + i * e], &b[6 + i * e + key_len]);
+      if (i < n) keys.emplace_back(reinterpret_cast<const char*>(&b[6 + i * e]), key_len);
     }
   }
   void fail(const std::string& what) {
@@ -187,33 +187,38 @@ void check_area(FileCheck& fc, int slot, std::int64_t base, const KitDict& d, co
   for (std::size_t i = 1; i < t.keys.size(); ++i)
     if (!(t.keys[i - 1] < t.keys[i])) kc.fault("keys out of order at key " + std::to_string(i + 1));
   // The keys the records should have.
-  std::vector<Bytes> want;
+  std::vector<std::string> want;
   Bytes rec(m.rec_len);
   for (std::int32_t r : live) {
     if (rec_read(rec.data(), r, m.rec_len, slot) != RC_OK)
       return kc.fault("record " + std::to_string(r) + " cannot be read");
-    Bytes key;
+    std::string key;
     for (const KitField& p : k.parts) {
       int len = 0;
       const int off = field_offset(m, p.number, &len);
       if (off < 0) return;
-      key.insert(key.end(), &rec[off], &rec[off] + len);
+      key.append(reinterpret_cast<const char*>(&rec[off]), static_cast<std::size_t>(len));
     }
-    key.resize(key.size() + 4);
-    kit_put32(&key[key.size() - 4], r);
+    std::uint8_t rn[4];
+    kit_put32(rn, r);
+    key.append(reinterpret_cast<const char*>(rn), 4);
     want.push_back(std::move(key));
   }
   std::sort(want.begin(), want.end());
-  std::vector<Bytes> have = t.keys;
+  std::vector<std::string> have = t.keys;
   std::sort(have.begin(), have.end());
-  std::vector<Bytes> missing, extra;
+  std::vector<std::string> missing, extra;
   std::set_difference(want.begin(), want.end(), have.begin(), have.end(),
                       std::back_inserter(missing));
   std::set_difference(have.begin(), have.end(), want.begin(), want.end(),
                       std::back_inserter(extra));
-  auto recno = [](const Bytes& key) { return std::to_string(kit_get32(&key[key.size() - 4])); };
-  for (const Bytes& key : missing) kc.fault("no key for record " + recno(key));
-  for (const Bytes& key : extra) kc.fault("key of record " + recno(key) + " matches no record");
+  auto recno = [](const std::string& key) {
+    return std::to_string(
+        kit_get32(reinterpret_cast<const std::uint8_t*>(key.data()) + key.size() - 4));
+  };
+  for (const std::string& key : missing) kc.fault("no key for record " + recno(key));
+  for (const std::string& key : extra)
+    kc.fault("key of record " + recno(key) + " matches no record");
 }
 
 void check_data_file(KitContext& ctx, const KitDict& d, const KitFile& m) {

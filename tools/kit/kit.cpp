@@ -86,7 +86,6 @@ int kit_prepare(KitContext& ctx, const std::string& dir, const std::string& sour
   // The system finds its files through these, as on a station.
   os_env_set("QUSER", ctx.user.c_str());
   os_env_set("QFILES", ctx.files.c_str());
-  rec_init_slots();
   return 0;
 }
 

@@ -665,3 +665,102 @@ TEST(PathExpand, RewritesPathTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the kit's demo records and reindex, through the record layer ----
+
+class KitRecords : public DataSet {
+ protected:
+  void SetUp() override { write("records"); }
+  std::int32_t search(const char* code, int key_slot) {
+    std::uint8_t key[16] = {};
+    std::memcpy(key, code, 6);
+    return idx_search(key, 6, 0, key_slot);
+  }
+};
+
+TEST_F(KitRecords, DemoRecordsGoInThroughTheRecordLayer) {
+  int s = -1;
+  FileListEntry list[] = {{1, DD_SHARED, &s}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  const RecordFileHeader h = header(s);
+  EXPECT_EQ(h.in_use, 3);
+  EXPECT_EQ(h.highest, 3);
+  EXPECT_EQ(search("ORD001", file_slots[s].key_slot[0]), 2);
+  EXPECT_EQ(search("ORD003", file_slots[s].key_slot[0]), 1);
+  std::int32_t r = 2;
+  ASSERT_EQ(rec_op(2, &r, s, 'G'), 0);
+  double f = 0;
+  std::int16_t i = 0;
+  ASSERT_EQ(dd_get_field(2, 3, &f, s), 0);
+  ASSERT_EQ(dd_get_field(2, 2, &i, s), 0);
+  EXPECT_DOUBLE_EQ(f, 12.3457);
+  EXPECT_EQ(i, -2);
+  std::int32_t zero = 0;
+  ASSERT_EQ(rec_op(1, &zero, s, 'G'), 0);
+  char ctrl[5];
+  ASSERT_EQ(dd_get_field(1, 5, ctrl, s), 0);
+  EXPECT_STREQ(ctrl, "CTRL");
+  EXPECT_EQ(check_faults("records"), 0);
+}
+
+TEST_F(KitRecords, ReindexRebuildsADamagedIndex) {
+  const std::string file = user + "KXTS0101.DAT";
+  Bytes b = read_file(file);
+  const std::size_t area = 7 * 24;
+  b[area + 28] = 'Y';                                           // marked unusable
+  std::fill(b.begin() + area + 64, b.begin() + area + 128, 0);  // its root wiped
+  b[7] = 2;                                                     // and the header miscounts
+  write_file(file, b);
+  EXPECT_GT(check_faults("records"), 0);
+  KitContext ctx;
+  ASSERT_EQ(kit_prepare(ctx, tmp.path(), std::string(KX_SOURCE_DIR) + "/tools/kit/testdata/records",
+                        false),
+            0);
+  ASSERT_NE(kit_reindex_step, nullptr);
+  EXPECT_EQ(kit_reindex_step(ctx, "KXTS0101.DAT"), 0);
+  EXPECT_EQ(check_faults("records"), 0);
+  int s = -1;
+  FileListEntry list[] = {{1, DD_SHARED, &s}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  EXPECT_EQ(header(s).in_use, 3);
+  EXPECT_EQ(search("ORD002", file_slots[s].key_slot[0]), 3);
+  EXPECT_NE(kit_reindex_step(ctx, "KXTS0109.DAT"), 0);  // no such file in the dictionary
+  EXPECT_NE(kit_reindex_step(ctx, "NONSENSE"), 0);
+}
+
+TEST_F(KitRecords, CompanyZeroMastersLiveInMemoryOnly) {
+  EXPECT_TRUE(std::filesystem::exists(tmp.path() + "files/KXTS00FR.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() + "files/KXTS0001.DAT"));
+  int s = -1;
+  FileListEntry list[] = {{1, DD_SHARED, &s}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "00", list), 0);
+  EXPECT_EQ(file_slots[s].handle, REC_HANDLE_MEMORY);
+  const int k = file_slots[s].key_slot[0];
+  ASSERT_GE(k, 0);
+  EXPECT_EQ(file_slots[k].handle, REC_HANDLE_AREA);
+  EXPECT_EQ(file_slots[k].area_base, 0);
+}
+
+TEST_F(KitRecords, AFailedOpenWithoutNegativeNumbersRunsTheModuleMenu) {
+  int s = -1;
+  FileListEntry list[] = {{42, DD_SHARED, &s}, {0, 0, nullptr}};
+  EXPECT_ANY_THROW((void)dd_open_files("KXTS", "01", list));
+}
+
+TEST_F(KitRecords, PutWithEveryKeyInsertsThemAll) {
+  int s = -1;
+  FileListEntry list[] = {{1, DD_SHARED, &s}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  std::int32_t r = 2;
+  ASSERT_EQ(rec_op(2, &r, s, 'G'), 0);
+  ASSERT_EQ(rec_update_keys(r, s, -1, 0), 0);
+  EXPECT_EQ(search("ORD001", file_slots[s].key_slot[0]), -33);
+  EXPECT_GT(check_faults("records"), 0);
+  ASSERT_EQ(rec_op(2, &r, s, 'p'), 0);
+  EXPECT_EQ(search("ORD001", file_slots[s].key_slot[0]), 2);
+  EXPECT_EQ(check_faults("records"), 0);
+}
+
+}  // namespace

@@ -287,15 +287,16 @@ std::int32_t rec_find_free(const RecordFileHeader* header, int slot) {
   if (start < 1 || start > cap) start = 1;
   for (std::int32_t k = 0; k < cap; ++k) {
     const std::int32_t n = (start - 1 + k) % cap + 1;
-    // Lock first, then test: a record another station holds is passed over
-    // without a read, and the test under our own lock needs no lock query.
-    int rc = lock_acquire_record(n, slot);
-    if (rc == RC_LOCKED) continue;
+    // Test, then lock: locking first would make another station's lock of a
+    // record in use fail for a moment. While this station holds record 0 no
+    // other one can take a free record (adds and deletes hold it), so a free
+    // record stays free once tested.
+    int rc = rec_is_free(n, slot);
+    if (rc == RC_IN_USE || rc == RC_LOCKED) continue;
     if (rc != RC_OK) return -rec_error(rc, slot);
-    rc = rec_is_free(n, slot);
+    rc = lock_acquire_record(n, slot);
     if (rc == RC_OK) return n;
-    lock_release_record(n, slot);
-    if (rc != RC_IN_USE && rc != RC_LOCKED) return -rec_error(rc, slot);
+    if (rc != RC_LOCKED) return -rec_error(rc, slot);
   }
   return -rec_error(RC_FULL, slot);
 }

@@ -570,6 +570,7 @@ TEST_F(Records, EightStationsAtOnce) {
     ASSERT_LE(rc, kMaxOwn) << "station " << st << " failed with " << rc;
     total += rc;
   }
+  EXPECT_GT(total, 0);
   EXPECT_EQ(check_faults("orders"), 0);
   open();
   EXPECT_EQ(header(slot).in_use, total);

@@ -344,6 +344,21 @@ struct Layout {
   bool tracked;
 };
 
+int fixed_width(char type) {
+  switch (type) {
+    case 'I':
+      return 2;
+    case 'L':
+    case 'J':
+    case 'F':
+      return 4;
+    case 'D':
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 bool lay_record(const std::uint8_t* rec, Layout& l) {
   if (rec[DD_CONTINUED] == 0) {
     l.offset = 0;
@@ -362,6 +377,10 @@ bool lay_record(const std::uint8_t* rec, Layout& l) {
     f.flag = DD_FLAG_NONE;
     f.value = nullptr;
     f.saved = nullptr;
+    // A number type's codec moves its fixed width: a definition that says
+    // otherwise would move bytes past the field.
+    const int width = fixed_width(f.type);
+    if (width != 0 && f.len != width) return false;
     if (!l.master) continue;
     if (l.offset + f.len > l.rec_len) return false;
     f.value = l.buffer + l.offset;

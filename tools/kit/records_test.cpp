@@ -209,6 +209,7 @@ TEST_F(Opens, DictionaryDataThatWouldOverrunItsTablesIsRefused) {
       {"fewer fields than definitions", desc + 20, {0, 2}},
       {"a record length the fields overrun", desc + 2, {0, 10}},
       {"a save area the key fields overrun", desc + 24, {0, 4}},
+      {"a number field of the wrong width", fields + 4 + 6 + 4, {1}},
   };
   for (const Damage& d : cases) {
     Bytes b = good;

@@ -522,7 +522,7 @@ std::int32_t idx_search(void* key, int sig_len, int direction, int slot) {
 namespace {
 
 // Rotates one entry of the overflowing node at `level` into its left sibling
-// (buffer sb, number s). The parent's separator goes down to the end of the
+// (buffer sb). The parent's separator goes down to the end of the
 // sibling with this node's p0, this node's first key goes up.
 void rotate_left(Op& op, int level, std::uint8_t* sb) {
   std::uint8_t* pb = op.path[level - 1].buf;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib/form.h"
 #include "lib/mem.h"
 #include "lib/msg.h"
 #include "lib/num.h"
@@ -32,6 +33,7 @@ constexpr int kSectionOpen = 102;
 constexpr int kSectionGet = 51;
 constexpr int kSectionPut = 70;
 constexpr int kSectionClear = 13;
+constexpr int kSectionBind = 105;
 constexpr int kMsgNoDescription = 37;
 constexpr int kMsgNoPathEntry = 39;
 constexpr int kIndexHeaderSize = 32;
@@ -245,6 +247,18 @@ int dd_put_field(int group, int field_no, const void* src, int slot) {
     if (same && f->flag == DD_FLAG_CHANGED) f->flag = DD_FLAG_SAME;
   }
   return RC_OK;
+}
+
+// Part of the dictionary's field access although named for the forms: it
+// binds a form variable to a record field.
+void form_bind_var_to_field(char kind, int form_group, int number, int field_group, int field_no,
+                            int slot) {
+  FieldEntry* f = dd_find_field(field_group, field_no, slot);
+  if (f == nullptr || f->value == nullptr) {
+    msg_report(kSectionBind, RC_NO_FIELD, "");
+    return;
+  }
+  (void)form_bind_var(kind, form_group, number, f->value);
 }
 
 int dd_clear_group(int group, int slot) {

@@ -184,6 +184,14 @@ FieldEntry* dd_find_field(int group, int field_no, int slot);
 // slot has no field of the group.
 [[nodiscard]] int dd_clear_group(int group, int slot);
 
+// Binds form or report variable `number` of form group `form_group` (kind
+// 'S' screen, 'R' report) to the field's value inside the slot's record
+// buffer, so that forms show and edit the record itself. A field the slot does
+// not have reports message 35 (section 105); a failure of form_bind_var is
+// reported there.
+void form_bind_var_to_field(char kind, int form_group, int number, int field_group, int field_no,
+                            int slot);
+
 // Saved copies of the group's fields refreshed from the buffer (flags 'N').
 // The record layer calls it after every get, add and put.
 void dd_refresh_saved(int group, int slot);

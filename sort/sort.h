@@ -21,7 +21,9 @@
 // 7, as there), so that a run holds 12,000 picking-list items and a million of
 // them merge in one pass with 150 items a share. The run arithmetic uses B alone;
 // the staging area and the heap only change how many bytes move per system
-// call and how the smallest run is found, never the result.
+// call and how the smallest run is found, never the result. In the key mode's
+// write-back the whole block is free and holds a chunk of record numbers and
+// records, fetched in ascending record order.
 //
 // Sort item: key (key length bytes: from the key offset, or from the record's
 // start with key parts), then the record number (native 32-bit) in the last 4
@@ -37,9 +39,10 @@
 //
 // Safety: the data file is written only once the whole range is sorted in a
 // temporary file (also in whole-record mode), so a failure leaves the data file
-// as it was, unless a write to the data file itself fails while the sorted
-// range is copied back. A failed sort deletes the temporary and control files
-// and ends the process with status 1.
+// as it was; when a transfer fails while the sorted range is copied back, the
+// records already overwritten are put back from the temporary files (only a
+// data file that refuses those writes too stays mixed). A failed sort deletes
+// the temporary and control files and ends the process with status 1.
 //
 // Order of calls: SORT00 runs as a program (dispatcher); sort_run is its
 // request loop (tests call it with their own paths); sort_plan_for,

@@ -291,14 +291,14 @@ class Output {
 
 void sort_init_runs(std::uint32_t count, std::uint32_t per_run, std::uint32_t total,
                     std::uint32_t first_pos) {
-  g.desc = new (g.usable) RunDesc[count];
+  g.desc = reinterpret_cast<RunDesc*>(g.usable);
   g.share_items = sort_share_items(g.plan, count);
   g.shares = g.usable + std::size_t{count} * SORT_DESCRIPTOR_SIZE;
   std::uint32_t pos = first_pos;
   std::uint32_t left = total;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t n = std::min(per_run, left);
-    g.desc[i] = RunDesc{pos, n, 0, kFinished};
+    new (&g.desc[i]) RunDesc{pos, n, 0, kFinished};
     pos += per_run;
     left -= n;
   }

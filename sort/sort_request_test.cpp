@@ -13,6 +13,7 @@
 
 #include "lib/pgm.h"
 #include "lib/ses.h"
+#include "lib/sys.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -167,12 +168,17 @@ class SortWorkDir : public ::testing::Test {
 };
 
 TEST_F(SortWorkDir, TheDictionarysLastRecordNamesThePathEntry) {
+  // Station 7 on company 01, whose dictionary's last record names entry 3.
   write_files(3);
+  (void)sys_station_number();  // the station is found once per process
+  const int saved = sys_current_station;
+  sys_current_station = 7;
   char out[SORT_PATH_SIZE];
-  ASSERT_EQ(sort_work_path(out, SORT_CONTROL_FILE), 0);
-  EXPECT_EQ(std::string(out), dir_.path() + "work/WORK00.DAT");
-  ASSERT_EQ(sort_work_path(out, 1), 0);
-  EXPECT_EQ(std::string(out), dir_.path() + "work/SORT100.DAT");
+  EXPECT_EQ(sort_work_path(out, SORT_CONTROL_FILE), 0);
+  EXPECT_EQ(std::string(out), dir_.path() + "work/WORK07.DAT");
+  EXPECT_EQ(sort_work_path(out, 1), 0);
+  EXPECT_EQ(std::string(out), dir_.path() + "work/SORT107.DAT");
+  sys_current_station = saved;
 }
 
 TEST_F(SortWorkDir, EntryZeroOrNoDictionaryMeansNoDirectory) {

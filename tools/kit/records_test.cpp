@@ -17,6 +17,7 @@
 #include "lib/dd.h"
 #include "lib/idx.h"
 #include "lib/lock.h"
+#include "lib/msg.h"
 #include "lib/path.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
@@ -480,6 +481,25 @@ TEST_F(Records, AFailedKeyInsertFreesTheRecordAgain) {
     return lock_acquire_record(0, s) == 0 ? 0 : 2;
   });
   EXPECT_EQ(other.join(), 0);
+}
+
+TEST_F(Records, AFullLockTableEndsAnAddInsteadOfRetrying) {
+  add("A0000001");
+  msg_shown = 1;  // no messages on the test's console
+  sys_init();     // before the type is set: start-up detects it
+  const int type = sys_os_type;
+  sys_os_type = 9;  // locks entered in the table of 100
+  for (std::int32_t r = 300; r < 400; ++r) ASSERT_EQ(lock_acquire_record(r, slot), 0) << r;
+  fill("A0000002", 1, 2, "X");
+  std::int32_t n = 0;
+  EXPECT_EQ(rec_op(2, &n, slot, 'A'), RC_LOCK_TABLE_FULL);
+  std::int32_t one = 1;
+  EXPECT_EQ(rec_op(2, &one, slot, 'D'), RC_LOCK_TABLE_FULL);
+  lock_release_all();
+  sys_os_type = type;
+  msg_shown = 0;
+  EXPECT_EQ(header(slot).in_use, 1);
+  EXPECT_EQ(add("A0000002"), 2);
 }
 
 TEST_F(Records, WaitingAndNonWaitingGetsOfAHeldRecord) {

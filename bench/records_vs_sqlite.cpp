@@ -16,6 +16,7 @@
 // record. Last line: ratios: add X get Y put Z delete W (SQLite / ours).
 //
 // Usage: records_vs_sqlite --dir DIR [--records N] [--seed S] [--side ours|sqlite]
+//        [--node-size BYTES] (of every key area, default 1024)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -81,6 +82,8 @@ void die(const char* what, int rc) {
 
 // ---- ours ----
 
+int g_node_size = 1024;
+
 void write_sources(const std::string& dir, int n) {
   std::ofstream(dir + "demo.toml")
       << "[paths]\nentries = [\"user/\"]\n[[company]]\nmodule = \"KXBN\"\ncode = \"01\"\n";
@@ -102,7 +105,7 @@ void write_sources(const std::string& dir, int n) {
                            {"7", "S", "[24, 18]"}};
   for (auto& k : keys)
     d << "[[file]]\nnumber = " << k[0] << "\ntype = \"K\"\nmaster = 1\nkind = \"" << k[1]
-      << "\"\nnode_size = 1024\nparts = " << k[2] << "\n";
+      << "\"\nnode_size = " << g_node_size << "\nparts = " << k[2] << "\n";
 }
 
 struct Times {

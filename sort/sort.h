@@ -112,7 +112,10 @@ void sort_show_progress(int phase);
 // The request loop over the control file `control`, with the temporary files
 // `temps[0..2]`: opens the control file exclusively, creates the temporary
 // files, sorts every request and deletes all of them at the end. The buffer
-// is allocated by the caller (sort_buffer_bytes()). Returns 0 when every
+// is allocated by the caller: sort_block_bytes(buffer_size) bytes, aligned as
+// a pool block. A request of fewer than two records is passed over; a request
+// whose key does not fit its record or the buffer ends the loop ("Work file
+// read error. sts=62.", or 34 for a range too large). Returns 0 when every
 // request was handled (next program in `next`, SORT_PATH_SIZE bytes, empty
 // when none was named), 1 after a failure (its console line printed).
 [[nodiscard]] int sort_run(const char* control, const char* const temps[3], std::uint8_t* buffer,

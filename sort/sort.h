@@ -131,5 +131,9 @@ unsigned sort_block_bytes(int buffer_size);
 [[nodiscard]] inline int sort_temp_path(char* out, int n) { return sort_work_path(out, n); }
 inline int sort_temp_path_error(int kind, int code) { return sort_request_error(kind, code); }
 
-// The sort program: entry routine of the overlays that print through the sort.
-void SORT00();
+// The sort program: entry routine of the overlays that print through the sort
+// (KXOE0302, KXBL0202, KXBL0302). Sorts every request of this station's
+// control file, then chains to the last program a request named ("P..." by
+// pgm_chain, any other text as the next request); with none named the run
+// ends with status 0, after a failure with status 1. Never returns.
+[[noreturn]] void SORT00();

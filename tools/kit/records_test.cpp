@@ -786,3 +786,41 @@ TEST_F(KitRecords, PutWithEveryKeyInsertsThemAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpenLayout, AGroupLongerThanOneRecordGoesOnWhereTheRecordEnded) {
+  // 30 fields of 3 bytes: definitions 1-23 in one record, 24-30 in a
+  // continuation record; field n lies at 3 x (n - 1).
+  TempDir src, data;
+  std::filesystem::create_directories(src.path() + "dict");
+  std::ofstream(src.path() + "demo.toml") << "[[company]]\nmodule = \"KXTS\"\ncode = \"01\"\n";
+  {
+    std::ofstream dict(src.path() + "dict/KXTS.toml");
+    dict << "module = \"KXTS\"\n[[file]]\nnumber = 1\ncapacity = 5\nkeys = [2]\nfields = [";
+    for (int n = 1; n <= 30; ++n)
+      dict << (n > 1 ? ", " : "") << "{no = " << n << ", type = \"T\", len = 3}";
+    dict << "]\n[[file]]\nnumber = 2\ntype = \"K\"\nmaster = 1\nnode_size = 64\ncapacity = "
+            "5\nparts = [27]\n";
+  }
+  KitContext ctx;
+  ASSERT_EQ(kit_prepare(ctx, data.path(), src.path(), true), 0);
+  ASSERT_EQ(kit_run(ctx, false), 0);
+  const Bytes dict = read_file(ctx.user + "KXTS01FR.DAT");
+  // Header, description, two field records, key file, its parts, the last.
+  ASSERT_EQ(dict.size(), 148u * 7);
+  EXPECT_EQ(dict[148 * 2 + 2], 0);  // first record of group 2
+  EXPECT_EQ(dict[148 * 3 + 2], 1);  // its continuation
+  EXPECT_EQ(dict[148 * 3 + 147], 7);
+  int s = -1;
+  FileListEntry list[] = {{1, DD_SHARED, &s}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  std::uint8_t* base = file_slots[s].fields[0].value;
+  for (int n : {1, 23, 24, 27, 30})
+    EXPECT_EQ(dd_find_field(2, n, s)->value - base, 3 * (n - 1)) << n;
+  EXPECT_EQ(dd_find_field(2, 27, s)->flag, 'N');
+  EXPECT_NE(dd_find_field(2, 27, s)->saved, nullptr);
+  rec_close_all();
+}
+
+}  // namespace

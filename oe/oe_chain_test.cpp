@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "lib/dd.h"
+#include "lib/lock.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "lib/sys.h"
 #include "oe/oe_access.h"
 #include "tests/support/record_fixture.h"
+#include "tests/support/station.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -199,6 +202,38 @@ TEST_F(Chains, WalkReachesDeletedLinesAndListingPassesOverThem) {
     r = next;
   }
   EXPECT_EQ(listed, (std::vector<std::int32_t>{1, 3}));
+}
+
+TEST_F(Chains, InsertWaitsForTheNeighbourAnotherStationHolds) {
+  insert(0);
+  insert(chain.last);  // [1, 2]
+  const std::string path = dir.path() + "KXOE0108.DAT";
+  const int len = members.rec_len();
+  ChildStation other([&](ChildStation& me) {
+    int slot = -1;
+    if (rec_open(path.c_str(), 0, &slot) != RC_OK) return 1;
+    if (lock_acquire_span(1, len, slot) != RC_OK) return 2;
+    me.signal('L');
+    // Wait until the insert has added its record (the header counts three).
+    std::uint8_t head[16] = {};
+    for (;;) {
+      const int rc = rec_read(head, 0, 16, slot);
+      if (rc == RC_OK && head[7] == 3) break;
+      if (rc != RC_OK && rc != RC_LOCKED) return 3;
+      sys_delay();
+    }
+    // Record 1 is ours: nobody has rewritten its link under our lock.
+    std::uint8_t one[64] = {};
+    if (rec_read(one, 1, len, slot) != RC_OK) return 4;
+    const int next = one[4] << 24 | one[5] << 16 | one[6] << 8 | one[7];
+    (void)lock_release_span(1, len, slot);
+    return next == 2 ? 0 : 5;
+  });
+  ASSERT_EQ(other.await(), 'L');
+  const std::int32_t fresh = insert(1);  // after record 1, which the other station holds
+  EXPECT_EQ(other.join(), 0);
+  EXPECT_EQ(fresh, 3);
+  EXPECT_EQ(walk(), (std::vector<std::int32_t>{1, 3, 2}));
 }
 
 TEST_F(Chains, UnlinkRewritesTheNeighbours) {

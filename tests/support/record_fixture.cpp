@@ -47,6 +47,13 @@ FixtureFile::FixtureFile(const std::string& path, const char* module, const char
   }
   if (rec_write(bytes.data(), 0, static_cast<int>(bytes.size()), slot_) != 0)
     ADD_FAILURE() << "cannot write " << path;
+  // Open again shared, as a station opens its files, so that a second
+  // station may open it too.
+  (void)rec_close(slot_);
+  if (rec_open(path.c_str(), 0, &slot_) != 0) {
+    ADD_FAILURE() << "cannot open " << path;
+    return;
+  }
   auto* buffer = static_cast<std::uint8_t*>(mem_alloc(rec_len_));
   auto* table = static_cast<FieldEntry*>(mem_alloc(sizeof(FieldEntry) * (fields.size() + 1)));
   std::memset(buffer, 0, rec_len_);

@@ -1,6 +1,6 @@
 // A record file for tests with a field table made by hand instead of a
 // dictionary: the file is created empty (header {1, 0, capacity, 0}, every
-// record free) and opened into a master slot without key areas, so that
+// record free) and opened shared into a master slot without key areas, so that
 // rec_op, dd_get_field and dd_put_field work on it as on a file opened with
 // dd_open_files. Fields follow each other from offset 0 in their group, as a
 // dictionary lays them out.

@@ -223,6 +223,25 @@ int oe_line_extension(double quantity) {
   return RC_OK;
 }
 
+int oe_set_line_quantity(double ordered, double* delta) {
+  const int slot = oe_slot[OE_FILE_ORDER_LINES];
+  double old = 0;
+  std::int32_t item = 0;
+  int rc = oe_get_line_field(OE_LINE_QTY_ORDERED.number, &old);
+  if (rc == RC_OK) rc = oe_get_line_field(OE_LINE_ITEM_REC.number, &item);
+  if (rc != RC_OK) return rc;
+  oe_round_setting(&ordered, OE_DEC_QUANTITY);
+  double diff = ordered - old;
+  oe_round_setting(&diff, OE_DEC_QUANTITY);
+  *delta = diff;
+  rc = oe_put_line_field(OE_LINE_QTY_ORDERED.number, &ordered);
+  if (rc == RC_OK)
+    rc = oe_add_to_field(OE_LINE_QTY_BACKORDERED.number, OE_DEC_QUANTITY, diff, slot);
+  if (rc == RC_OK && item > 0)
+    rc = oe_add_to_field(OE_LINE_QTY_TO_COMMIT.number, OE_DEC_QUANTITY, diff, slot);
+  return rc;
+}
+
 bool oe_code_is_linked(FieldRef link_field, const char* code) {
   const bool blank = code[0] == '\0' || (code[0] == ' ' && (code[1] == '\0' || code[1] == ' '));
   if (blank) return link_field.number == OE_CTL_IN_COMPANY.number;

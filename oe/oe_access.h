@@ -91,6 +91,13 @@ extern OeLineAmounts oe_line_amounts;  // the last oe_line_extension's result
 // Computes oe_line_amounts. 0, or 35 when the line slot lacks a field.
 [[nodiscard]] int oe_line_extension(double quantity);
 
+// The quantity rule of a line for a new ordered quantity: field 73 :=
+// `ordered`, and the difference is added to the back-ordered quantity (83)
+// and, on a stock line (71 above 0), to the quantity to commit (122), each
+// rounded to the quantity setting. The difference comes back in *delta. 0, or
+// 35 when the line slot lacks a field (fields before it are changed).
+[[nodiscard]] int oe_set_line_quantity(double ordered, double* delta);
+
 // Whether the company code of a link field of the control record (55
 // receivables, 56 billing, 57 inventory, 64 purchasing) names a linked
 // module: "00" never does; blank counts as linked for field 57 only.

@@ -14,6 +14,7 @@
 #include "oe/oe_access.h"
 #include "oe/oe_linked.h"
 #include "oe/oe_round.h"
+#include "oe/oe_tax.h"
 #include "tests/support/tmpdir.h"
 #include "tools/kit/kit.h"
 
@@ -77,7 +78,7 @@ TEST_F(Demo, OrderControlRecordHasTheDecimalsAndLinks) {
     EXPECT_TRUE(oe_linked_company(f, s, code)) << f.number;
     EXPECT_STREQ(code, "01");
   }
-  EXPECT_EQ(text(OE_CTL_NEXT_ORDER_NUMBER, s), "    1001");
+  EXPECT_EQ(text(OE_CTL_NEXT_ORDER_NUMBER, s), "    1003");  // after the two demo orders
 }
 
 TEST_F(Demo, CarriersAndTheZoneChartReadBack) {
@@ -130,6 +131,45 @@ TEST_F(Demo, TaxCodesCustomersAndItemsAreThere) {
   std::int32_t kit = 27;  // the kit of kits
   ASSERT_EQ(rec_op(REC_GROUP_DATA, &kit, items, 'G'), RC_OK);
   EXPECT_EQ(text(IN_ITEM_IS_KIT, items), "Y");
+}
+
+TEST_F(Demo, OrderTaxesAreWhatTheTaxRoutineGives) {
+  oe_clear_slots();
+  oe_slot[OE_FILE_ORDER_HEADERS] = open(OE_MODULE, OE_FILE_ORDER_HEADERS);
+  oe_slot[OE_FILE_ORDER_LINES] = open(OE_MODULE, OE_FILE_ORDER_LINES);
+  oe_ar_slot[AR_FILE_TAX_CODES] = open(AR_MODULE, AR_FILE_TAX_CODES);
+  oe_tax_forget();
+  const int fields[] = {36, 116, 121, 186, 190, 191, 192, 193};
+  for (std::int32_t order = 1; order <= 2; ++order) {
+    SCOPED_TRACE(order);
+    std::int32_t h = order;
+    ASSERT_EQ(oe_get_record(&h, oe_slot[OE_FILE_ORDER_HEADERS]), RC_OK);
+    double stored[8];
+    const double zero = 0;
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_EQ(oe_get_header_field(fields[i], &stored[i]), RC_OK);
+      ASSERT_EQ(oe_put_header_field(fields[i], &zero), RC_OK);
+    }
+    std::int32_t line = 0;
+    ASSERT_EQ(oe_get_header_field(OE_HDR_FIRST_LINE.number, &line), RC_OK);
+    while (line != 0) {
+      ASSERT_EQ(oe_get_record(&line, oe_slot[OE_FILE_ORDER_LINES]), RC_OK);
+      double qty = 0, net = 0;
+      char flag[2] = {};
+      ASSERT_EQ(oe_get_line_field(OE_LINE_QTY_ORDERED.number, &qty), RC_OK);
+      ASSERT_EQ(oe_get_line_field(OE_LINE_TAX_FLAG.number, flag), RC_OK);
+      ASSERT_EQ(oe_line_extension(qty), RC_OK);
+      ASSERT_EQ(oe_get_line_field(OE_LINE_EXTENSION.number, &net), RC_OK);
+      EXPECT_EQ(net, oe_line_amounts.net);
+      oe_sales_tax(qty, net, flag[0], 0);
+      ASSERT_EQ(oe_get_line_field(OE_LINE_NEXT.number, &line), RC_OK);
+    }
+    for (int i = 0; i < 8; ++i) {
+      double now = 0;
+      ASSERT_EQ(oe_get_header_field(fields[i], &now), RC_OK);
+      EXPECT_DOUBLE_EQ(now, stored[i]) << "field " << fields[i];
+    }
+  }
 }
 
 TEST_F(Demo, CheckFindsABrokenChain) {

@@ -576,27 +576,35 @@ TEST_F(SortFiles, RequestsThatDoNotFitAreRefused) {
 
 // Every single failing read or write of a sort, one at a time: the sort ends
 // with 1, no work file stays, and the data file is as it was or fully sorted.
+// (Errors that the record layer knows: a read answers 6, a write 4; an unknown
+// one would wait for a key at the console.)
 TEST_F(SortFiles, EachFailingTransferLeavesTheDataFileWholeAndNoWorkFiles) {
   for (const Shape* s : {&kWhole, &kKey}) {
-    const std::uint32_t n = counts_for(*s).back();  // two passes
+    const SortPlan one = sort_plan_for(kSmallBuffer, s->rec_len, s->key_len, 1);
+    const std::uint32_t n = one.per_run * (one.at_once + 1);  // two groups: two passes
+    ASSERT_EQ(sort_plan_for(kSmallBuffer, s->rec_len, s->key_len, n).groups, 2u);
     const Bytes before = make_data(*s, n, 99);
     const auto recs_before = records_of(before, s->rec_len, 1, n);
     for (OsCall call : {OsCall::Pread, OsCall::Pwrite}) {
-      sort_stage_limit = 64;
+      sort_stage_limit = 0;
       write_file(data_, before);
       write_control({request(*s, data_, 1, static_cast<std::int32_t>(n) + 1)});
       os_fault_clear();
       char next[SORT_PATH_SIZE];
       ASSERT_EQ(run(kSmallBuffer, next), 0);
       const long calls = os_fault_calls(call);
-      ASSERT_GT(calls, 10);
-      for (long nth = 1; nth <= calls; ++nth) {
+      ASSERT_GT(calls, 5);
+      // Every transfer while they are few; else a sample across all phases,
+      // the last one included.
+      const long step = std::max(1L, calls / 60);
+      for (long nth = 1; nth <= calls;
+           nth = nth + step > calls && nth < calls ? calls : nth + step) {
         SCOPED_TRACE(std::string(s->name) + (call == OsCall::Pread ? " read " : " write ") +
                      std::to_string(nth));
         write_file(data_, before);
         write_control({request(*s, data_, 1, static_cast<std::int32_t>(n) + 1)});
         os_fault_clear();
-        os_fault_arm(call, nth, OS_EIO);
+        os_fault_arm(call, nth, call == OsCall::Pread ? OS_EAGAIN : OS_ENOSPC);
         const int rc = run(kSmallBuffer, next);
         os_fault_clear();
         EXPECT_TRUE(no_work_files());

@@ -685,6 +685,11 @@ int begin_change(int slot, int section, bool* header_failed) {
   }
   rc = read_header(g_op);
   if (rc != RC_OK) {
+    // The change cannot be made: like every other failed change, it marks
+    // the index unusable (the state byte alone, under the header's lock), so
+    // that no caller relies on a tree that misses this key change.
+    const std::uint8_t mark = IDX_UNUSABLE;
+    if (rec_seek(slot, 28) == RC_OK) (void)rec_write(&mark, REC_AT_POSITION, 1, slot);
     *header_failed = true;
     unlock_header(g_op);
     g_op.active = false;

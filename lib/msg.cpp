@@ -84,10 +84,15 @@ int read_highest(int slot, std::int32_t* highest) {
   return RC_OK;
 }
 
+// Reads message record recno. 0, the read's code, or 14 for a free record
+// (a number that no message takes: shown as one outside the file).
 int read_message(int slot, std::int32_t recno, MessageRecord* out) {
   std::uint8_t bytes[MSG_RECORD_SIZE];
   const int rc = rec_read(bytes, recno, MSG_RECORD_SIZE, slot);
   if (rc != RC_OK) return rc;
+  bool free = true;
+  for (int i = 0; i < 6; ++i) free = free && bytes[i] == 0xFF;
+  if (free) return RC_IN_USE;
   msg_decode(bytes, out);
   return RC_OK;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "lib/msg.h"
+#include "lib/pgm.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/scr.h"
@@ -330,6 +331,34 @@ TEST_F(SesTest, CompanyDialogRefusesAndThenTakesTheCompany) {
   char co[3];
   EXPECT_EQ(ses_station_company("KXOE", co), RC_OK);
   EXPECT_STREQ(co, "01");
+}
+
+TEST_F(SesTest, StationNotSetUpGoesToTheStationUtility) {
+  struct Case {
+    const char* what;
+    bool file;
+    const char* name;
+  } cases[] = {
+      {"named UNDEFINED", true, "UNDEFINED"},
+      {"blank name", true, "   "},
+      {"empty name", true, ""},
+      {"no UTCONFIG.DAT", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::remove(path("UTCONFIG.DAT").c_str());
+    if (c.file) {
+      std::string cfg = config_bytes(1, "01/01/99");
+      std::memset(&cfg[SES_STATION_RECORD_SIZE], 0, 10);
+      std::memcpy(&cfg[SES_STATION_RECORD_SIZE], c.name, std::strlen(c.name));
+      write_all(path("UTCONFIG.DAT"), cfg);
+    }
+    ses_screen_active = 0;
+    pgm_request_text[0] = 0;
+    EXPECT_THROW(ses_station_setup(), PgmReturn) << c.what;
+    EXPECT_STREQ(pgm_request_text, "UTIL0202.OVR") << c.what;
+    EXPECT_EQ(ses_screen_active, 0) << c.what;
+    EXPECT_EQ(msg_shown, 0) << c.what;  // no message on the way
+  }
 }
 
 }  // namespace

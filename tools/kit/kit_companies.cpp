@@ -10,7 +10,12 @@
 //   [[module]]   code, companies = ["01"], programs = [0, 1, ...],
 //                program_path (default 99), access = { "Delete" = 1234, "3" = 77 }
 // A company that demo.toml names for the module takes its name from there, so
-// that the dictionaries and the company files agree. The programs' path entry
+// that the dictionaries and the company files agree.
+//
+// It also writes the station-to-company table "UTAPPLTB.DAT" in QUSER (layout
+// in lib/ses.h), which the system would create on the first choice of a
+// company: one record per module, every station on the module's first
+// company, so that each program of the demo starts on its company at once. The programs' path entry
 // defaults to one that the path table does not hold, which sends the programs
 // to QPROGS; the table's entries name data folders.
 #include <map>
@@ -132,18 +137,41 @@ int write_module(KitContext& ctx, const toml::table& src, const toml::table& mod
   return 0;
 }
 
+// UTAPPLTB.DAT: header {n + 1, n, n, n}, then {module, the first company for
+// all 32 stations} per module that has a company.
+int write_app_table(KitContext& ctx, const toml::array& mods) {
+  std::vector<Record> recs(1, Record(SES_APP_RECORD_SIZE, 0));
+  for (const toml::node& n : mods) {
+    const toml::table* mod = n.as_table();
+    const toml::array* codes = mod ? (*mod)["companies"].as_array() : nullptr;
+    if (!codes || codes->empty()) continue;
+    const std::string module = (*mod)["code"].value_or(std::string());
+    const std::string company = (*codes)[0].value_or(std::string());
+    Record r(SES_APP_RECORD_SIZE, 0);
+    kit_put_text(r.data(), 5, module);
+    for (int s = 0; s < SES_STATIONS; ++s) kit_put_text(r.data() + 5 + 3 * s, 3, company);
+    recs.push_back(r);
+  }
+  const auto n = static_cast<std::int32_t>(recs.size() - 1);
+  kit_put32(recs[0].data(), n + 1);
+  kit_put32(recs[0].data() + 4, n);
+  kit_put32(recs[0].data() + 8, n);
+  kit_put32(recs[0].data() + 12, n);
+  return kit_write_records(ctx, ctx.user + "UTAPPLTB.DAT", SES_APP_RECORD_SIZE, recs);
+}
+
 int write_companies(KitContext& ctx) {
   toml::table src;
   bool present = false;
   if (!kit_load_source(ctx, "companies.toml", src, &present)) return 1;
   if (!present) return 0;
-  if (const toml::array* mods = src["module"].as_array()) {
-    for (const toml::node& n : *mods) {
-      const toml::table* mod = n.as_table();
-      if (mod && write_module(ctx, src, *mod) != 0) return 1;
-    }
+  const toml::array* mods = src["module"].as_array();
+  if (!mods) return 0;
+  for (const toml::node& n : *mods) {
+    const toml::table* mod = n.as_table();
+    if (mod && write_module(ctx, src, *mod) != 0) return 1;
   }
-  return 0;
+  return write_app_table(ctx, *mods);
 }
 
 }  // namespace

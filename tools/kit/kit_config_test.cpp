@@ -115,6 +115,19 @@ TEST_F(KitConfig, CompanyFileHoldsCompanySetupAndAccessCodes) {
   EXPECT_STREQ(reinterpret_cast<char*>(ses_company_record + SES_CO_TITLE), "KORAX DEMO COMPANY");
 }
 
+TEST_F(KitConfig, ApplicationTablePutsEveryStationOnTheFirstCompany) {
+  const std::string file = read_all(user() + "UTAPPLTB.DAT");
+  ASSERT_EQ(file.size(), 7u * SES_APP_RECORD_SIZE);  // header and six modules
+  EXPECT_EQ(file.substr(0, 16), be32(7) + be32(6) + be32(6) + be32(6));
+  std::string kxoe(SES_APP_RECORD_SIZE, '\0');
+  std::memcpy(&kxoe[0], "KXOE", 4);
+  for (int s = 0; s < SES_STATIONS; ++s) std::memcpy(&kxoe[5 + 3 * s], "01", 2);
+  EXPECT_EQ(file.substr(SES_APP_RECORD_SIZE, SES_APP_RECORD_SIZE), kxoe);
+  char co[3] = "";
+  EXPECT_EQ(ses_station_company("KXCI", co), RC_OK);
+  EXPECT_STREQ(co, "01");
+}
+
 TEST_F(KitConfig, MessageFileRecordsAndContinuations) {
   const std::string file = read_all(files() + "UTMESSAG.DAT");
   ASSERT_EQ(file.size() % MSG_RECORD_SIZE, 0u);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/pgm.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/scr.h"
@@ -284,6 +285,28 @@ TEST_F(MsgTest, AreYouSureTakesYOrNAndRefusesTheRest) {
   EXPECT_EQ(cols(con.row(22), 60, 20), std::string(20, ' '));
   con.type("n\r");
   EXPECT_EQ(msg_are_you_sure(), 0);
+}
+
+TEST_F(MsgTest, FatalMessageChainsToTheModuleMenu) {
+  std::vector<std::string> recs(7, message_bytes('R', ' ', 1, "Unused"));
+  recs[6] = message_bytes('F', ' ', 1, "Cannot Go On");
+  write_file(recs);
+  struct Case {
+    const char* module;
+    const char* request;
+  } cases[] = {
+      {"UTIL", "UTIL0002.OVR"},  // the module menu of a module outside the product
+      {"ORAX", "KORAX.OVR"},     // the product level: the product menu
+  };
+  for (const Case& c : cases) {
+    std::strcpy(ses_module_code, c.module);
+    msg_shown = 0;
+    DialogConsole con;
+    pgm_request_text[0] = 0;
+    EXPECT_THROW(msg_report(0, 7, nullptr), PgmReturn) << c.module;
+    EXPECT_STREQ(pgm_request_text, c.request) << c.module;
+    EXPECT_NE(con.output().find(":0/7F-Cannot Go On"), std::string::npos) << c.module;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "lib/acc.h"
 #include "lib/date.h"
 #include "lib/edit.h"
+#include "lib/form.h"
 #include "lib/hlp.h"
 #include "lib/kbd.h"
 #include "lib/msg.h"
@@ -572,6 +573,8 @@ int pgm_startup() {
   ses_station_setup();
   if (!ses_screen_active) pgm_chain("PUTIL02");
   scr_set_attr(0);
+  form_clear_context(&screen_context);
+  form_clear_context(&report_context);
   msg_load_overrides();
   pf_sprintf(ses_scratch_text, "%s", ses_work_date_text);
   date_check();

@@ -18,14 +18,15 @@
 //   type = "N"             # "N" printed once per call, "R" repeated across
 //   across = [0, 27, 54]   # "R" only: the column offset of each repeat
 //   picture = '''
-//   Order [order ]   Date [date    ]
+//   Order {order_}   Date {date____}
 //   ------------------------------------
 //   '''
 //   fields.order = { var = 1, type = "T" }
 //   fields.date = { var = 2, type = "J", code = "Z" }
 //
-// In a picture, [name ...] marks a field as wide as the brackets (both
-// included); its attributes come from `fields.name`: var (a variable number)
+// In a picture, a field is drawn as '{', its name, underscores and '}' (as on
+// screens); the whole mark is the field's width and its column is that of
+// '{'. Its attributes come from `fields.name`: var (a variable number)
 // or data = [module, file, group, field]; type (T I L Y D F J, default T);
 // decimals; code (display code: D shown, Z blank when zero, F blank when zero
 // with the negative styles; default D); rounding (default N); justify;
@@ -48,11 +49,6 @@
 namespace {
 
 using Record = std::array<std::uint8_t, 36>;
-
-struct Built {
-  std::vector<Record> records;
-  std::string error;
-};
 
 bool line_char(char c) { return c == '-' || c == '=' || c == '_' || c == '*'; }
 
@@ -124,11 +120,11 @@ bool parse_line(const Place& p, const std::string& s, const toml::table* fields,
     const int col = static_cast<int>(i) + 1;
     if (s[i] == ' ') {
       ++i;
-    } else if (s[i] == '[') {
-      const std::size_t close = s.find(']', i);
-      if (close == std::string::npos) return *why = "a field without its ']'", false;
+    } else if (s[i] == '{') {
+      const std::size_t close = s.find('}', i);
+      if (close == std::string::npos) return *why = "a field without its '}'", false;
       std::string name = s.substr(i + 1, close - i - 1);
-      name.erase(name.find_last_not_of(" .") + 1);
+      name.erase(name.find_last_not_of(" _") + 1);
       const toml::table* f = fields ? (*fields)[name].as_table() : nullptr;
       if (f == nullptr) return *why = "no attributes for field '" + name + "'", false;
       Record r;
@@ -144,7 +140,7 @@ bool parse_line(const Place& p, const std::string& s, const toml::table* fields,
       i += static_cast<std::size_t>(n);
     } else {
       std::size_t end = i;
-      while (end < s.size() && s[end] != '[' &&
+      while (end < s.size() && s[end] != '{' &&
              !(s[end] == ' ' && end + 1 < s.size() && s[end + 1] == ' ') &&
              !(line_char(s[end]) && run_length(s, end) >= 3))
         ++end;

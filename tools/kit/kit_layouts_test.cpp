@@ -36,7 +36,7 @@ number = 1
 type = "N"
 picture = '''
 LIST OF NAMES
-[nm      ] ====
+{nm______} ====
 '''
 fields.nm = { var = 1, type = "T" }
 )";
@@ -84,7 +84,7 @@ TEST(KitLayouts, AFieldWithoutAttributesIsRefused) {
   std::string why;
   EXPECT_FALSE(
       kit_layout_records(toml::parse("module = \"KXTS\"\n[[layout]]\nprogram = 1\nnumber = 1\n"
-                                     "[[layout.section]]\nnumber = 1\npicture = \"[zz ]\"\n"),
+                                     "[[layout.section]]\nnumber = 1\npicture = \"{zz_}\"\n"),
                          got, why));
   EXPECT_NE(why.find("zz"), std::string::npos);
 }

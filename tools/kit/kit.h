@@ -164,3 +164,16 @@ inline std::int32_t kit_get32(const std::uint8_t* p) {
 std::string kit_two_digits(int n);
 // The data file's name "MMMMCCNN.DAT".
 std::string kit_data_name(const KitDict& dict, int file_no);
+
+// ---- screen formats (kit_screens.cpp) ----
+
+// Compiles one screen source (format in kit_screens.cpp) into the records of
+// its module's SCFM.DAT: the sorted definitions (records 1..definitions) and
+// then the directory records. False with `why` when the source is wrong.
+bool kit_compile_screens(const toml::table& src, std::string& module,
+                         std::vector<std::vector<std::uint8_t>>& records, std::int32_t& definitions,
+                         std::string& why);
+// Writes a screen-format file: record 0 the header (highest = definitions),
+// then the records. 0 or a library code.
+int kit_write_screen_file(const std::string& path, std::int32_t definitions,
+                          const std::vector<std::vector<std::uint8_t>>& records);

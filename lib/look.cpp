@@ -596,7 +596,7 @@ int look_select(FormElement* field, char* value, int mode) {
     look_mark_line(g.current);
     show_selection();
     scr_set_cursor(10, 9 + g.typed);
-    const int key = kbd_get_key(0);
+    const int key = kbd_read_key();
     const int answer = handle_key(key, value);
     if (answer >= 0) return answer;
   }

@@ -95,6 +95,10 @@ TEST_F(Windows, ATallOrWideWindowIsCutToTheScreen) {
   EXPECT_EQ(window_table[window_depth].last_row, 3);  // rows 20-23
   ASSERT_EQ(win_open(0, 70, 5, 20, 16), 0);
   EXPECT_EQ(window_table[window_depth].last_col, 9);  // columns 70-79
+  ASSERT_EQ(win_open(5, 20, 30, 10, 16), 0);
+  EXPECT_EQ(window_table[window_depth].last_row, 18);  // rows 5-23
+  EXPECT_EQ(char_at(23, 20), static_cast<char>(ses_station_record[SES_ST_CORNERS + 3]));
+  ASSERT_EQ(win_close(), 0);
   ASSERT_EQ(win_close(), 0);
   ASSERT_EQ(win_close(), 0);
   EXPECT_NE(char_at(24, 0), static_cast<char>(ses_station_record[SES_ST_CORNERS + 3]));

@@ -26,9 +26,10 @@ namespace {
 
 constexpr int kText = SES_SCRATCH_SIZE;
 
+// A field of width 0 has nothing to edit and is passed as display only.
 bool is_enterable(const FormElement& e) {
   const char c = e.ch(FE_CLASS);
-  return e.is_field() && (c == 'I' || c == 'M' || c == 'V');
+  return e.is_field() && e.width() > 0 && (c == 'I' || c == 'M' || c == 'V');
 }
 
 bool in_group(const FormElement* e, int group) { return !e->is_end() && e->group() == group; }
@@ -328,7 +329,9 @@ int Entry::edit_current() {
     } else if (rc == 0 || rc == -RC_BACK) {
       next = (text[0] == ';' || text[0] == '@') ? jump(text, &out) : value(text, &out);
     } else {
-      continue;  // no other answer leaves the field
+      // The editor refuses a field wider than it edits (62): a format fault.
+      msg_report(FORM_SECTION_ENTRY, rc, nullptr);
+      return rc;
     }
     if (next == Next::Return) return out;
     if (pos() != e) return -1000;

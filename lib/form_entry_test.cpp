@@ -13,6 +13,7 @@
 #include "lib/kbd.h"
 #include "lib/mem.h"
 #include "lib/msg.h"
+#include "lib/rc.h"
 #include "lib/scr.h"
 #include "lib/ses.h"
 #include "platform/os_env.h"
@@ -220,6 +221,17 @@ TEST_F(Navigation, ARefusedValueIsEditedAgain) {
             0);
   EXPECT_TRUE(refused());
   EXPECT_EQ(num(1), 12);
+}
+
+TEST_F(EntryTest, AFieldWiderThanTheEditorIsReportedNotLoopedOn) {
+  Table t;
+  t.field(3, 1, 'T', 90, 'I');
+  t.field(4, 2, 'T', 0, 'I');  // nothing to edit: passed
+  t.install();
+  int status = 0;
+  EXPECT_EQ(enter("", &status), RC_INVALID);
+  status = 1;
+  EXPECT_EQ(enter("", &status), 0);
 }
 
 // ---- the checks, as a table ----

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -205,6 +206,37 @@ TEST_F(KitConfig, HelpFilesAnswerTheLibrarysAndTheProgramsKeys) {
   want[2] = 'A', want[6] = 1, want[7] = 5;
   std::memcpy(&want[8], "ALIGNMENT", 9);
   EXPECT_EQ(file.substr(HLP_RECORD_SIZE, HLP_RECORD_SIZE), want);
+}
+
+// kxkit check on a copy of the demo: clean, then one fault per broken byte.
+TEST_F(KitConfig, CheckFindsBrokenConfigurationBytes) {
+  TempDir copy;
+  std::filesystem::copy(dir_->path(), copy.path(), std::filesystem::copy_options::recursive);
+  auto faults = [&] {
+    KitContext ctx;
+    EXPECT_EQ(kit_prepare(ctx, copy.path(), "", false), 0);
+    EXPECT_EQ(kit_run(ctx, true), 0);
+    return ctx.faults;
+  };
+  const int clean = faults();
+  EXPECT_EQ(clean, 0);
+  auto patch = [&](const std::string& file, long at, const std::string& bytes) {
+    std::fstream f(copy.path() + file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  // Message 22's continuation pointed at a free record.
+  patch("files/UTMESSAG.DAT", 22 * MSG_RECORD_SIZE + 64, be32(3));
+  EXPECT_EQ(faults(), 1);
+  // A help line out of its order.
+  patch("files/UTILHELP.DAT", 2 * HLP_RECORD_SIZE + 6, std::string(1, '\x07'));
+  EXPECT_EQ(faults(), 2);
+  // A station's working date that is no date text.
+  patch("user/UTCONFIG.DAT", 4 * SES_STATION_RECORD_SIZE + SES_ST_WORK_DATE, "garbage");
+  EXPECT_EQ(faults(), 3);
+  // A company file that names another company.
+  patch("user/KXOE01DS.DAT", 0, "02");
+  EXPECT_EQ(faults(), 4);
 }
 
 }  // namespace

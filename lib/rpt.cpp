@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/form_entry.h"
 #include "lib/mem.h"
 #include "lib/msg.h"
 #include "lib/pf.h"
@@ -538,4 +539,75 @@ void rpt_release_layout() {
   form_layout_var_lookup = nullptr;
   g_file = FileState{};
   g_mem_cursor = -1;
+}
+void rpt_list_layouts(int* position) {
+  int page = 0;
+  (void)form_repeat_count(2, &page);
+  if (page < 1) page = 1;
+  if (*position == -1) {
+    rpt_list_smallest = 1;
+    rpt_list_largest = 0;
+    *position = 0;
+  } else {
+    for (int row = 1; row <= page; ++row) (void)form_blank_group(2, row);
+  }
+  static char number_text[8];
+  static char name[RPT_NAME_SIZE];
+  // Numbers without a layout are passed over, so a gap hides none after it;
+  // past the last number the next page starts again at 1.
+  int row = 0;
+  int n = *position + 1;
+  for (; n <= 255 && row < page; ++n) {
+    if (rpt_find_layout(ses_module_code, ses_company, n, name, 0) != RC_OK) continue;
+    pf_sprintf(number_text, "%d", n);
+    (void)form_bind_var('S', 2, 1, number_text);
+    (void)form_bind_var('S', 2, 2, name);
+    (void)form_show_group(2, ++row);
+    if (row == 1 || n < rpt_list_smallest) rpt_list_smallest = n;
+    if (n > rpt_list_largest) rpt_list_largest = n;
+    *position = n;
+  }
+  if (n > 255) *position = 0;
+}
+
+int rpt_choose_layout(int* position) {
+  char name[160];
+  int slot = -1;
+  if (open_layouts(ses_module_code, ses_company, &slot, name, sizeof name) == RC_OK) {
+    report_context.format_slot = static_cast<std::int16_t>(slot);
+  }
+  if (*position == -1) rpt_list_layouts(position);
+  rpt_layout_number = 0;
+  static char answer[8];
+  for (;;) {
+    pf_sprintf(answer, "%d", rpt_list_smallest);
+    (void)form_bind_var('S', 3, 1, answer);
+    (void)form_show_group(3, 0);
+    int status = 0;
+    if (form_enter(3, 0, &status) == RC_BACK) {
+      rpt_release_layout();
+      return RC_BACK;
+    }
+    if (answer[0] == 'R' || answer[0] == 'r') {
+      rpt_list_layouts(position);
+      continue;
+    }
+    int n = 0;
+    for (const char* p = answer; *p == ' ' || (*p >= '0' && *p <= '9'); ++p)
+      if (*p != ' ') n = n * 10 + (*p - '0');
+    if (n < rpt_list_smallest || n > rpt_list_largest) {
+      (void)msg_report(kSectionChoose, RC_INVALID, "");
+      continue;
+    }
+    char found[RPT_NAME_SIZE];
+    if (rpt_find_layout(ses_module_code, ses_company, n, found, 1) != 1) {
+      (void)msg_report(kSectionChoose, kNoSections, "");
+      continue;
+    }
+    rpt_layout_number = n;
+    break;
+  }
+  if (report_context.format_slot >= 0) (void)rec_close(report_context.format_slot);
+  report_context.format_slot = -1;
+  return RC_OK;
 }

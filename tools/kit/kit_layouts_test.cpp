@@ -10,13 +10,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/form.h"
 #include "lib/mem.h"
 #include "lib/rec.h"
 #include "lib/rpt.h"
 #include "lib/rpt_out.h"
+#include "lib/scr.h"
 #include "lib/ses.h"
+#include "platform/os_calls.h"
 #include "platform/os_env.h"
+#include "tests/support/ansi_station.h"
+#include "tests/support/fake_console.h"
 #include "tests/support/tmpdir.h"
+#include "tools/kit/kit.h"
 
 namespace {
 
@@ -133,3 +139,109 @@ TEST(KitLayouts, TheWrittenLayoutPrintsItsPage) {
 }
 
 }  // namespace
+
+// The layout list on the program's screens: group 2 lists the layouts (three
+// rows), group 3 takes the number. Layouts 1, 2 and 4 exist; 2 has no section.
+constexpr char kListScreens[] = R"(
+module = "KXTS"
+[[program]]
+number = 7
+[[program.group]]
+number = 2
+top = 5
+repeat = [[6, 2], [7, 2]]
+picture = '''
+ {N_}  {M______________}
+'''
+[program.group.fields]
+N = { var = 1, type = "T", class = "X" }
+M = { var = 2, type = "T", class = "X" }
+[[program.group]]
+number = 3
+top = 20
+picture = '''
+Layout: {A_}
+'''
+[program.group.fields]
+A = { var = 1, type = "T", class = "I" }
+)";
+
+constexpr char kListLayouts[] = R"(
+module = "KXTS"
+[[layout]]
+program = 7
+number = 1
+name = "First"
+[[layout.section]]
+number = 1
+picture = "ONE"
+[[layout]]
+program = 7
+number = 2
+name = "No sections"
+[[layout]]
+program = 7
+number = 4
+name = "Fourth"
+[[layout.section]]
+number = 1
+picture = "FOUR"
+)";
+
+class LayoutList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)os_env_set("QUSER", dir.path().c_str());
+    (void)os_env_set("QFILES", dir.path().c_str());
+    std::string module;
+    std::vector<std::vector<std::uint8_t>> screens;
+    std::int32_t defs = 0;
+    std::string why;
+    ASSERT_TRUE(kit_compile_screens(toml::parse(kListScreens), module, screens, defs, why)) << why;
+    ASSERT_EQ(kit_write_screen_file(dir.path() + "KXTSSCFM.DAT", defs, screens), 0);
+    std::vector<Record> recs;
+    ASSERT_TRUE(kit_layout_records(toml::parse(kListLayouts), recs, why)) << why;
+    ASSERT_EQ(kit_write_layout_file(dir.path() + "KXTS00PL.DAT", recs), 0);
+    mem_reset();
+    std::strcpy(ses_module_code, "KXTS");
+    std::strcpy(ses_company, "01");
+    ses_program_number = 7;
+    ansi_station_fill(ses_station_record);
+    scr_choose_backend();
+    scr_clear_screen();
+    ASSERT_EQ(form_load_screens(), 0);
+  }
+  void TearDown() override {
+    form_release_context('S');
+    rpt_release_layout();
+    rec_close_all();
+    mem_reset();
+  }
+  TempDir dir;
+  FakeConsole console;
+};
+
+TEST_F(LayoutList, AGapInTheNumbersStillLetsEveryLayoutBeChosen) {
+  int position = -1;
+  // 3 and 2 have no section (message 458, shown here without a message
+  // file, in a window that waits for a key); 4 follows the gap.
+  // The type-ahead is kept through the window's discard, so the script can
+  // hold every answer.
+  os_calls.tcflush = [](int, int) { return 0; };
+  console.type("3\r 2\r 4\r");
+  ASSERT_EQ(rpt_choose_layout(&position), 0);
+  EXPECT_EQ(rpt_layout_number, 4);
+  EXPECT_EQ(rpt_list_smallest, 1);
+  EXPECT_EQ(rpt_list_largest, 4);
+  const std::string shown = console.take();
+  EXPECT_NE(shown.find("Fourth"), std::string::npos);
+  EXPECT_NE(shown.find("82/458"), std::string::npos);
+  EXPECT_EQ(console.keys_left(), 0u);
+}
+
+TEST_F(LayoutList, EscapeLeavesWithoutALayout) {
+  int position = -1;
+  console.type("\x1b[A");  // up arrow out of the first field
+  EXPECT_EQ(rpt_choose_layout(&position), 45);
+  EXPECT_EQ(rpt_layout_number, 0);
+}

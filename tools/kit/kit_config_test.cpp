@@ -188,6 +188,8 @@ TEST_F(KitConfig, HelpFilesAnswerTheLibrarysAndTheProgramsKeys) {
       {0, 1, 'X', "PREPARE ORDERS"},
       {53, 53, 'X', "PURGE EXPIRED/COMPLETED"},
       {2, 0, 'C', "CALCULATOR"},
+      {4, 0, 'P', "REPORT DESTINATION"},
+      {51, 0, 'W', "LOOK-UP LIST"},
   };
   for (const Case& c : cases) {
     DialogConsole con;

@@ -9,8 +9,11 @@
 //   [[program]]  (module files) number and lines: the program's help, under
 //                kind 'X' with the program as group, both for program 0 (the
 //                menu's help command) and for the program itself (F1 on its
-//                menu line), and the calculator's help in that program (kind
-//                'C' with the program number, the text of UTILHELP's 'C')
+//                menu line)
+//   library_kinds (module files) the kinds of the library's dialogs that a
+//                program asks for under its own number (the calculator, the
+//                report destination, ...): for every [[program]] each gets
+//                UTILHELP's text of that kind, keyed {program, 0, kind, 0}
 // Every line holds 60 characters at most; a key may name one text only.
 #include <algorithm>
 #include <filesystem>
@@ -43,14 +46,17 @@ Text keyed(const toml::table& t) {
       lines_of(t)};
 }
 
-// The calculator's help text of UTILHELP.toml, for the module files.
-std::vector<std::string> calculator_text(KitContext& ctx) {
+// UTILHELP.toml's text of a kind (program, group and number 0), for the
+// module files; empty when it has none.
+std::vector<std::string> library_text(KitContext& ctx, const std::string& kind) {
   toml::table util;
   bool present = false;
   if (!kit_load_source(ctx, "help/UTILHELP.toml", util, &present) || !present) return {};
   if (const toml::array* hs = util["help"].as_array())
     for (const toml::node& n : *hs)
-      if (const toml::table* t = n.as_table(); t && (*t)["kind"].value_or(std::string()) == "C")
+      if (const toml::table* t = n.as_table(); t && (*t)["kind"].value_or(std::string()) == kind &&
+                                               (*t)["program"].value_or(std::int64_t{0}) == 0 &&
+                                               (*t)["group"].value_or(std::int64_t{0}) == 0)
         return lines_of(*t);
   return {};
 }
@@ -62,15 +68,18 @@ std::vector<Text> texts_of(KitContext& ctx, const toml::table& src) {
       if (const toml::table* t = n.as_table()) out.push_back(keyed(*t));
   if (const toml::table* menu = src["menu"].as_table())
     out.push_back(Text{Key{0, 0, 'O', 0}, lines_of(*menu)});
+  std::vector<std::pair<char, std::vector<std::string>>> library;
+  for (const std::string& kind : kit_lines(src["library_kinds"]))
+    if (!kind.empty()) library.emplace_back(kind[0], library_text(ctx, kind));
   if (const toml::array* ps = src["program"].as_array()) {
-    const std::vector<std::string> calc = calculator_text(ctx);
     for (const toml::node& n : *ps) {
       const toml::table* t = n.as_table();
       if (!t) continue;
       const int p = static_cast<int>((*t)["number"].value_or(std::int64_t{0}));
       out.push_back(Text{Key{0, p, 'X', 0}, lines_of(*t)});
       out.push_back(Text{Key{p, p, 'X', 0}, lines_of(*t)});
-      if (!calc.empty()) out.push_back(Text{Key{p, 0, 'C', 0}, calc});
+      for (const auto& [kind, lines] : library)
+        if (!lines.empty()) out.push_back(Text{Key{p, 0, kind, 0}, lines});
     }
   }
   return out;

@@ -58,6 +58,14 @@ inline constexpr int OS_ENOMEM = 12;
 inline constexpr int OS_EACCES = 13;
 inline constexpr int OS_ENOSPC = 28;
 
+// GCC takes [[noreturn]] on the exit entry's pointer; clang takes it on
+// functions only (the fuzz targets' build).
+#if defined(__clang__)
+#define OS_CALLS_NORETURN
+#else
+#define OS_CALLS_NORETURN [[noreturn]]
+#endif
+
 struct OsCallTable {
   int (*open)(const char* path, int flags, int mode);
   int (*close)(int fd);
@@ -88,7 +96,7 @@ struct OsCallTable {
   // default, handler null and ignore true ignored, else handler, which runs
   // with the signals of `mask_sigs` (0-terminated, may be null) blocked.
   int (*sigaction)(int sig, void (*handler)(int), bool ignore, const int* mask_sigs);
-  [[noreturn]] void (*exit_process)(int status);
+  OS_CALLS_NORETURN void (*exit_process)(int status);
   int (*mkdir)(const char* path, int mode);
   // Runs the program `file` (looked up on PATH, never through a shell) with
   // argv, waits for it and answers its exit status (0-255), or -1 when it

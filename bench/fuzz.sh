@@ -31,9 +31,11 @@ cmake --build "$build" -j "${KX_JOBS:-8}" --target kxkit "${targets[@]}" >"$buil
   { tail -30 "$build/build.log"; echo "fuzz.sh: the build failed"; exit 1; }
 
 # Seeds: every file the kit writes, sorted to the targets by name.
-seeds=$build/seeds
-rm -rf "$seeds" "$build/corpus"
-mkdir -p "$seeds" "$build/found"
+# (in a short folder: a path-table entry holds 50 characters)
+seeds=$(mktemp -d /tmp/kxfz.XXXXXX)
+trap 'rm -rf "$seeds"' EXIT
+rm -rf "$build/corpus"
+mkdir -p "$build/found"
 "$build/bin/kxkit" demo "$seeds/demo" >/dev/null
 "$build/bin/kxkit" demo "$seeds/orders" --sources "$root/tools/kit/testdata/orders" >/dev/null
 "$build/bin/kxkit" demo "$seeds/layouts" --sources "$root/tests/fuzz/seeds/kit" >/dev/null

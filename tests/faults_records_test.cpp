@@ -448,10 +448,10 @@ int kill_fcntl(int fd, int cmd, void* fl) {
   return real_calls.fcntl_lock(fd, cmd, fl);
 }
 
-// A line "A code" after an add answered 0, "d code" before a delete and "D
-// code" after it answered 0, written straight to the station's log.
-void log_line(int fd, char what, const std::string& code) {
-  const std::string line = std::string(1, what) + " " + code + "\n";
+// A line "A code recno" after an add answered 0, "d code recno" before a
+// delete and "D code recno" after it answered 0, straight to the log.
+void log_line(int fd, char what, const std::string& code, std::int32_t recno) {
+  const std::string line = std::string(1, what) + " " + code + " " + std::to_string(recno) + "\n";
   if (::write(fd, line.data(), line.size()) != static_cast<long>(line.size())) ::_exit(120);
 }
 
@@ -493,7 +493,9 @@ TEST_F(KilledStations, OneOfThreeKilledAtASeededMomentManyTimesOver) {
         me.await();  // start together
         int s = -1;
         FileListEntry list[] = {{-1, DD_SHARED, &s}, {0, 0, nullptr}};
-        if (dd_open_files(kModule, "01", list) != 0) return 102;
+        // An open may meet what a station that died left (a key area
+        // marked or half-split) and refuse the file, which is an answer.
+        if (dd_open_files(kModule, "01", list) != 0) return 98;
         msg_shown = 1;
         if (st == victim) {
           real_calls = os_calls;
@@ -518,7 +520,7 @@ TEST_F(KilledStations, OneOfThreeKilledAtASeededMomentManyTimesOver) {
               return 103;
             std::int32_t n = 0;
             if (rec_op(2, &n, s, 'A') == 0) {
-              log_line(fd, 'A', code);
+              log_line(fd, 'A', code, n);
               own.emplace_back(n, code);
             } else {
               ++failures;
@@ -537,13 +539,15 @@ TEST_F(KilledStations, OneOfThreeKilledAtASeededMomentManyTimesOver) {
           } else {
             const std::size_t k = rng() % own.size();
             std::int32_t n = own[k].first;
-            log_line(fd, 'd', own[k].second);
-            if (rec_op(2, &n, s, 'D') == 0) {
-              log_line(fd, 'D', own[k].second);
-              own.erase(own.begin() + static_cast<long>(k));
-            } else {
+            log_line(fd, 'd', own[k].second, n);
+            // A delete that answers a key code has freed the record all the
+            // same, so the number is no longer this station's either way
+            // (another station's add may take it).
+            if (rec_op(2, &n, s, 'D') == 0)
+              log_line(fd, 'D', own[k].second, n);
+            else
               ++failures;
-            }
+            own.erase(own.begin() + static_cast<long>(k));
           }
         }
         return std::min(failures, 99);
@@ -566,11 +570,14 @@ TEST_F(KilledStations, OneOfThreeKilledAtASeededMomentManyTimesOver) {
     // were deleted; a delete under way when the station died may or may not
     // have happened.
     std::set<std::string> must = start, may_go;
+    std::map<std::string, std::int32_t> where_added;
     for (const std::string& log : logs) {
       std::ifstream in(log);
       char what;
       std::string code;
-      while (in >> what >> code) {
+      std::int32_t recno = 0;
+      while (in >> what >> code >> recno) {
+        where_added[code] = recno;
         if (what == 'A') must.insert(code);
         if (what == 'd') {
           must.erase(code);
@@ -590,7 +597,10 @@ TEST_F(KilledStations, OneOfThreeKilledAtASeededMomentManyTimesOver) {
     const Model now = scan(&why);
     ASSERT_EQ(why, "") << "round " << rounds;
     for (const std::string& code : must)
-      ASSERT_TRUE(now.count(code)) << "round " << rounds << ": record " << code << " lost";
+      ASSERT_TRUE(now.count(code))
+          << "round " << rounds << ": record " << code << " (record " << where_added[code]
+          << ") lost; station " << victim << " killed at call " << at << "; check named " << faults
+          << " faults";
     for (const auto& [code, rec] : now) {
       (void)rec;
       const bool ours = code.rfind("BASE", 0) == 0 || code.rfind("S", 0) == 0;

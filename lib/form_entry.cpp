@@ -89,17 +89,40 @@ void justify(const FormElement& e, char* text) {
   std::memcpy(text, out, std::strlen(out) + 1);
 }
 
+// Whether a typed number is all number: blanks, a sign ('+' or '-' in front,
+// or '-' behind), digits with at most one point, blanks. The parser reads a
+// number from the front as far as it goes, so without this "12a" or "1.2.3"
+// would be stored as 12 or 1.2 instead of being refused.
+bool number_syntax(const char* text) {
+  const char* p = text;
+  while (*p == ' ') ++p;
+  if (*p == '+' || *p == '-') ++p;
+  bool point = false;
+  for (; (*p >= '0' && *p <= '9') || *p == '.'; ++p) {
+    if (*p == '.' && point) return false;
+    if (*p == '.') point = true;
+  }
+  if (*p == '-' && !(*text == '-' || *text == '+')) ++p;
+  while (*p == ' ') ++p;
+  return *p == 0;
+}
+
 // Step 1 of validation: -1 when the text does not pass its type's check.
 int check_type(const FormElement& e, char* text) {
   switch (e.type()) {
     case 'D':
+      if (!number_syntax(text)) return -1;
       return form_check_number_text(text) == 0 ? 0 : -1;
     case 'F':
+      if (!number_syntax(text)) return -1;
       return form_check_range("-214748.36", text, "214748.36") == 0 ? 0 : -1;
     case 'I':
-      return whole_within(text, "-32768", "32767") ? 0 : -1;
+      return number_syntax(text) && whole_within(text, "-32768", "32767") ? 0 : -1;
+    case 'L':
+      // A long field's number is whole too: "1.5" is not stored as 1.
+      return number_syntax(text) && whole_within(text, "-2147483648", "2147483647") ? 0 : -1;
     case 'Y':
-      return whole_within(text, "0", "255") ? 0 : -1;
+      return number_syntax(text) && whole_within(text, "0", "255") ? 0 : -1;
     case 'J':
       pf_sprintf(ses_scratch_text, "%s", text);
       (void)date_check();

@@ -2,3 +2,5 @@
 // arguments and ending through pgm_end or pgm_chain (lib/pgm.h). The overlay
 // tables (overlays/) name each routine in its own executable's table.
 #pragma once
+
+void KXBL00();  // the module menu (bl/bl_menu.cpp, oe/oe_menu.h)

@@ -2,3 +2,5 @@
 // arguments and ending through pgm_end or pgm_chain (lib/pgm.h). The overlay
 // tables (overlays/) name each routine in its own executable's table.
 #pragma once
+
+void KXCI00();  // the module menu (ci/ci_menu.cpp, oe/oe_menu.h)

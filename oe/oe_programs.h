@@ -2,3 +2,5 @@
 // arguments and ending through pgm_end or pgm_chain (lib/pgm.h). The overlay
 // tables (overlays/) name each routine in its own executable's table.
 #pragma once
+
+void KXOE00();  // the module menu (oe/oe_menu.h)

@@ -5,7 +5,7 @@
 
 // clang-format off
 const DispatchEntry kxbl0002_table[] = {
-    {"KXBL00", nullptr, "00"},
+    {"KXBL00", KXBL00, "00"},
     {"KXBL01", nullptr, "00"},
     {"KXBL02", nullptr, "04"},
     {"KXBL03", nullptr, "00"},

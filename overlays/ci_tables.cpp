@@ -4,7 +4,7 @@
 
 // clang-format off
 const DispatchEntry kxci0002_table[] = {
-    {"KXCI00", nullptr, "00"},
+    {"KXCI00", KXCI00, "00"},
     {"KXCI01", nullptr, "00"},
     {"KXCI02", nullptr, "00"},
     {"KXCI03", nullptr, "00"},

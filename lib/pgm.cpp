@@ -128,9 +128,30 @@ void run_entry(const DispatchEntry& e, int* status) {
   }
 }
 
-// The request after a load error: the module menu of the last module, without
-// a directory, or the product menu.
+// The request after a load error: the module menu of the failed program's
+// module, without a directory (a failed module menu: the product menu); for a
+// request that names no program, the module menu of the last module, or the
+// product menu. The failed program's own module is taken first because each
+// overlay executable is a process of its own: a program started through the
+// launcher fails in a process where no program ran yet, and a module menu
+// that chains to another module's failing program (the station utility)
+// would otherwise be run again and again.
 void next_after_failure() {
+  const std::size_t len = std::strlen(pgm_request_text);
+  if (!is_product_menu(pgm_request_text) && len >= 12 &&
+      std::strcmp(pgm_request_text + len - 4, ".OVR") == 0) {
+    const char* id = pgm_request_text + len - 12;  // "MMMMnnrr.OVR"
+    char module[5];
+    std::memcpy(module, id, 4);
+    module[4] = 0;
+    ses_module_code[0] = 0;
+    if (std::strncmp(id + 4, "00", 2) == 0) {
+      copy_text(pgm_request_text, sizeof pgm_request_text, PGM_PRODUCT_MENU);
+    } else {
+      pf_sprintf(pgm_request_text, "%s00%02d.OVR", module, SYS_OVERLAY_RELEASE);
+    }
+    return;
+  }
   if (ses_module_code[0] != 0) {
     pf_sprintf(pgm_request_text, "%s00%02d.OVR", ses_module_code, SYS_OVERLAY_RELEASE);
     ses_module_code[0] = 0;

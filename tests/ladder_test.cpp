@@ -340,7 +340,11 @@ TEST(Overlays, EachExecutableAloneFailsDownToTheEndOfTheRun) {
     fs::copy_file(bin((std::string(name) + ".EXE").c_str()), exe);
     const Outcome r = run_program(exe, {}, d.path(), {});
     EXPECT_EQ(r.status, 1) << name << r.out;
-    EXPECT_NE(r.out.find(std::string("Error in loading overlay -") + name + ".OVR, code: x'0001'"),
+    // The module menus (program 0, in each module's first executable) run and
+    // send the station, which has no configuration, to the station utility.
+    const bool menu = std::string(name).substr(4) == "0002";
+    const std::string failed = menu ? "UTIL0202" : name;
+    EXPECT_NE(r.out.find("Error in loading overlay -" + failed + ".OVR, code: x'0001'"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Error in loading overlay -KORAX.OVR"), std::string::npos) << r.out;

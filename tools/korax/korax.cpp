@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "lib/form.h"
 #include "lib/menu.h"
 #include "lib/msg.h"
 #include "lib/pf.h"
@@ -28,11 +29,14 @@ constexpr int kFirstRow = 7;
 // The header line, the frame lines and the list of the modules.
 void paint() {
   scr_clear_screen();
-  (void)scr_print_at(0, 0, SCR_REVERSE, "%-30s%*s%8.8s", "KORAX", 42, "", ses_work_date_text);
+  (void)scr_print_at(0, 0, SCR_REVERSE, "%-*s", SCR_COLS, "KORAX");
   const int len = static_cast<int>(std::strlen(kTitle));
   (void)scr_print_at(0, 40 - len / 2, SCR_BRIGHT | SCR_REVERSE, "%s", kTitle);
-  (void)scr_print_at(1, 0, SCR_REVERSE, "%*r", SCR_COLS, '-');
-  (void)scr_print_at(21, 0, SCR_REVERSE, "%*r", SCR_COLS, '-');
+  char line[SCR_COLS + 1];
+  pf_sprintf(line, "%*r", SCR_COLS, '~');
+  form_line_chars(line);  // the station's horizontal line character
+  (void)scr_print_at(1, 0, SCR_REVERSE, "%s", line);
+  (void)scr_print_at(21, 0, SCR_REVERSE, "%s", line);
   for (int i = 0; i < KORAX_MODULES; ++i) {
     (void)scr_print_at(kFirstRow + 2 * i, 28, SCR_BRIGHT, "%c", KORAX_MODULE_TITLES[i][0]);
     (void)scr_print_at(kFirstRow + 2 * i, 31, 0, "%s", KORAX_MODULE_TITLES[i]);

@@ -226,11 +226,44 @@ void remember_extent(const Op& op) {
   g_extent[op.slot] = Extent{s.use_count, s.area_base, op.node_size, op.hdr.capacity};
 }
 
+// A hold of node 0 of several neighbouring key areas of one master (idx_hold):
+// one lock from the first area's node 0 to the last one's capacity, in the
+// master's file. `held` names the key-area slots it covers.
+struct Hold {
+  bool active;
+  int master;
+  std::int32_t off;
+  int len;
+  bool held[REC_SLOT_COUNT];
+};
+
+Hold g_hold;
+
+bool in_hold(int slot) {
+  return g_hold.active && slot >= 0 && slot < REC_SLOT_COUNT && g_hold.held[slot];
+}
+
+// The area's known extent in bytes from its node 0 to the end of its slack
+// nodes (the dictionary lays the next area there), or 0 when not known.
+std::int64_t area_span(int slot) {
+  const FileSlot& s = file_slots[slot];
+  const Extent& e = g_extent[slot];
+  if (s.handle != REC_HANDLE_AREA || e.capacity < 1 || e.master != s.use_count ||
+      e.base != s.area_base || e.node_size != s.rec_len || s.rec_len < 1) {
+    return 0;
+  }
+  return (std::int64_t{e.capacity} + 3) * s.rec_len;
+}
+
 // Takes node 0's lock (over the area's known extent). Every answer 6 (another
 // station holds it) waits and tries again; another answer ends the wait and is
-// returned.
+// returned. Inside a hold that covers the area nothing is locked.
 int lock_header(Op& op) {
   if (op.slot < 0 || op.slot >= REC_SLOT_COUNT) return RC_NOT_OPEN;
+  if (in_hold(op.slot)) {
+    op.locked = false;
+    return RC_OK;
+  }
   op.lock_len = lock_length(op);
   int rc;
   while ((rc = lock_acquire_span(0, op.lock_len, op.slot)) == RC_LOCKED) sys_delay();
@@ -964,6 +997,54 @@ int idx_delete(void* key, int slot) {
   op_alloc(g_op);
   g_op.error = delete_key(g_op, static_cast<std::uint8_t*>(key));
   return idx_finish(slot);
+}
+
+// ---------------------------------------------------------------------------
+// Holds over several areas
+
+bool idx_hold(const int* slots, int n) {
+  if (g_hold.active || n < 1 || n > REC_KEY_AREAS) return false;
+  int order[REC_KEY_AREAS];
+  int master = -1;
+  for (int i = 0; i < n; ++i) {
+    const int s = slots[i];
+    if (s < 0 || s >= REC_SLOT_COUNT || area_span(s) == 0) return false;
+    if (i == 0) master = file_slots[s].use_count;
+    if (file_slots[s].use_count != master) return false;
+    int j = i;  // insertion by base
+    while (j > 0 && file_slots[order[j - 1]].area_base > file_slots[s].area_base) {
+      order[j] = order[j - 1];
+      --j;
+    }
+    order[j] = s;
+  }
+  if (master < 0 || master >= REC_SLOT_COUNT) return false;
+  // Each area must start where the one before it ends, so that the lock covers
+  // the bytes of these areas and nothing else.
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::int64_t end = std::int64_t{file_slots[order[i]].area_base} + area_span(order[i]);
+    if (end != file_slots[order[i + 1]].area_base) return false;
+  }
+  const int last = order[n - 1];
+  const std::int64_t off = file_slots[order[0]].area_base;
+  const std::int64_t end = std::int64_t{file_slots[last].area_base} +
+                           (std::int64_t{g_extent[last].capacity} + 1) * file_slots[last].rec_len;
+  if (end - off > INT32_MAX / 2 || off > INT32_MAX) return false;
+  const int len = static_cast<int>(end - off);
+  if (lock_acquire_region(master, static_cast<std::int32_t>(off), len) != 0) return false;
+  g_hold.active = true;
+  g_hold.master = master;
+  g_hold.off = static_cast<std::int32_t>(off);
+  g_hold.len = len;
+  for (bool& h : g_hold.held) h = false;
+  for (int i = 0; i < n; ++i) g_hold.held[order[i]] = true;
+  return true;
+}
+
+void idx_release_hold() {
+  if (!g_hold.active) return;
+  g_hold.active = false;
+  (void)lock_release_region(g_hold.master, g_hold.off, g_hold.len);
 }
 
 // ---------------------------------------------------------------------------

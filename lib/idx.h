@@ -47,8 +47,18 @@
 // alone (the first call on a slot, a station that has not seen the header)
 // excludes it just the same. No other lock is ever taken on a node.
 //
+// A hold (idx_hold) takes node 0 of several key areas of one master with one
+// lock over the bytes of those areas, when they lie next to each other as the
+// dictionary lays them out; until idx_release_hold the calls on those areas
+// neither lock nor unlock node 0 themselves, but still read the header and
+// every node afresh. Nothing but the lock's extent changes: no other station
+// can write any of the areas while the hold lasts, and a hold that cannot be
+// had at once (another station holds one of them, or the areas are not known
+// to be neighbours) is not taken, and each call locks its own area as before.
+//
 // Order of calls: idx_search, idx_insert and idx_delete each stand alone (they
-// take and give back the lock and the work buffers themselves). idx_free_node
+// take and give back the lock and the work buffers themselves), inside a hold
+// or not; holds do not nest. idx_free_node
 // is legal only inside an insert or delete (it works on the current one);
 // idx_finish ends the current insert or delete and is called by them.
 //
@@ -138,6 +148,17 @@ int idx_node_capacity(int node_size, int key_len);
 // code. `key` may be overwritten (with the successor that took the key's
 // place, or a separator removed from a parent).
 [[nodiscard]] int idx_delete(void* key, int slot);
+
+// Takes node 0 of the key areas in slots[0..n-1] (key-area slots of one master)
+// with one lock when every area's extent is known from an earlier call and the
+// areas lie next to each other; answers true when the hold was taken. Answers
+// false, holding nothing, when they do not, when a hold is already active, or
+// when the lock is not had at the first try (6 or any other code): the calls
+// then lock their areas one by one as they always do.
+bool idx_hold(const int* slots, int n);
+
+// Ends the hold taken by idx_hold (its lock is released); nothing without one.
+void idx_release_hold();
 
 // Inside an insert or delete: the number of a free node of the current key
 // area, or -1 when every node is in use (a node that cannot be read counts as

@@ -11,6 +11,11 @@
 //   record's number while its old keys are still in the indexes.
 // - 'G', 'g', 'P', 'p': none; a program that rewrites a shared record holds
 //   its lock (lock_acquire_record) around the get and the put.
+// - While a record's keys change ('A', 'D', and a 'P' or 'p' that re-indexes):
+//   node 0 of every key area of the file, with one lock over the areas when
+//   idx_hold can take it at once, else each area's own lock inside each index
+//   call; either way every index read and write happens under its area's
+//   node 0 lock, and the hold ends before the header is written.
 // Every wait is a retry while the answer is 6, with sys_delay between tries;
 // any other answer (a full lock table among them) ends the wait.
 #include "lib/rec_op.h"
@@ -89,10 +94,44 @@ int update_one_key(std::int32_t recno, int slot, int i, int mode) {
   return mode == 1 ? idx_insert(key, ks) : idx_delete(key, ks);
 }
 
+// Node 0 of every key area of the file, held with one lock while a record's
+// keys change (idx_hold), and given back when the guard ends; when the hold is
+// not had the index calls lock their areas one by one.
+class KeyHold {
+ public:
+  explicit KeyHold(int slot) : slot_(slot) {}
+  KeyHold(const KeyHold&) = delete;
+  KeyHold& operator=(const KeyHold&) = delete;
+  ~KeyHold() { release(); }
+  void take() {
+    if (tried_) return;
+    tried_ = true;
+    int areas[REC_KEY_AREAS];
+    int n = 0;
+    const FileSlot& s = file_slots[slot_];
+    for (int i = 0; i < REC_KEY_AREAS && !key_pair_ends(s, i); ++i) {
+      const int ks = key_slot_of(slot_, i);
+      if (ks < 0) return;
+      areas[n++] = ks;
+    }
+    held_ = n > 0 && idx_hold(areas, n);
+  }
+  void release() {
+    if (held_) idx_release_hold();
+    held_ = false;
+  }
+
+ private:
+  int slot_;
+  bool tried_ = false;
+  bool held_ = false;
+};
+
 // Step 3 of a put: 35 when a key part is no field of the file, else 0 (the
 // index routines report their own failures and mark the index unusable).
 int put_keys(std::int32_t recno, int slot, char op) {
   const FileSlot& s = file_slots[slot];
+  KeyHold hold(slot);
   for (int i = 0; i < REC_KEY_AREAS && !key_pair_ends(s, i); ++i) {
     const int ks = key_slot_of(slot, i);
     if (ks < 0 || file_slots[ks].fields == nullptr) continue;
@@ -107,6 +146,7 @@ int put_keys(std::int32_t recno, int slot, char op) {
       if (f->flag == DD_FLAG_CHANGED) changed = true;
     }
     if (!any || !changed) continue;
+    hold.take();
     if (op == 'P') (void)rec_update_keys(recno, slot, i, -1);
     (void)rec_update_keys(recno, slot, i, 1);
   }
@@ -181,16 +221,20 @@ int op_add(int group, std::int32_t* recno, int slot) {
     lock_release_record(0, slot);
     return rec_error(rc, slot);
   }
+  KeyHold hold(slot);
+  hold.take();
   rc = rec_update_keys(n, slot, -1, 1);
   if (rc != RC_OK) {
     // The record must not stay live outside the header's counts: take back
     // the keys that went in and free it again.
     (void)rec_update_keys(n, slot, -1, 0);
+    hold.release();
     (void)write_free_mark(n, slot, buffer_of(slot));
     lock_release_record(n, slot);
     lock_release_record(0, slot);
     return rc;
   }
+  hold.release();
   if (n > h.highest) h.highest = n;
   ++h.in_use;
   h.next_free = n + 1;
@@ -232,7 +276,10 @@ int op_delete(int group, std::int32_t recno, int slot) {
   }
   // The keys are built from the record as it is now.
   std::memcpy(buffer_of(slot), rec, static_cast<std::size_t>(len));
+  KeyHold hold(slot);
+  hold.take();
   const int key_rc = rec_update_keys(recno, slot, -1, 0);
+  hold.release();
   std::memset(rec, 0xFF, len < REC_FREE_MARK ? len : REC_FREE_MARK);
   rc = rec_write(rec, recno, len, slot);
   if (rc != RC_OK) {

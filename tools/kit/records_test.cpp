@@ -25,6 +25,7 @@
 #include "lib/ses.h"
 #include "lib/sys.h"
 #include "lib/wk.h"
+#include "platform/os_calls.h"
 #include "platform/os_env.h"
 #include "tests/support/station.h"
 #include "tests/support/tmpdir.h"
@@ -531,6 +532,87 @@ TEST_F(Records, WaitingAndNonWaitingGetsOfAHeldRecord) {
   ASSERT_EQ(dd_get_field(2, 4, text, slot), 0);
   EXPECT_EQ(std::string(text, 5), "NEWER");
   EXPECT_EQ(other.join(), 0);
+}
+
+// The first write into the key areas during an add stops there and lets the
+// other station look at which areas' node 0 it can lock.
+ChildStation* g_watcher = nullptr;
+long g_first_area_byte = 0;
+long (*g_real_pwrite)(int, const void*, std::size_t, long) = nullptr;
+
+long pwrite_watched(int fd, const void* buf, std::size_t n, long off) {
+  if (g_watcher != nullptr && off >= g_first_area_byte) {
+    ChildStation* w = g_watcher;
+    g_watcher = nullptr;
+    w->signal();
+    (void)w->await();
+  }
+  return g_real_pwrite(fd, buf, n, off);
+}
+
+// While an add puts its keys in, node 0 of every key area is held at once;
+// when another station holds one of them as the add starts, the add locks
+// each area in turn (the others stay free until their turn) and waits for the
+// held one.
+TEST_F(Records, AnAddHoldsEveryKeyAreaOrLocksThemOneByOne) {
+  add("A0000001");  // the areas' extents are known from here on
+  const std::string path = user + "KXTS0108.DAT";
+  struct Area {
+    std::int32_t base;
+    int len;
+  };
+  std::vector<Area> areas;
+  for (int i = 0; i < 3; ++i)
+    areas.push_back({file_slots[area(i)].area_base, file_slots[area(i)].rec_len});
+  const struct Case {
+    int held_before;   // the area the other station holds as the add starts, -1 none
+    const char* seen;  // per area, at the add's first key write: H held, F free
+  } cases[] = {{-1, "HHH"}, {1, "H-F"}};
+  std::int32_t counter = 2;
+  for (const Case& c : cases) {
+    ChildStation other([&](ChildStation& me) {
+      int s = -1;
+      if (rec_open(path.c_str(), 0, &s) != 0) return 1;
+      if (c.held_before >= 0) {
+        const Area& a = areas[static_cast<std::size_t>(c.held_before)];
+        if (lock_acquire_region(s, a.base, a.len) != 0) return 2;
+      }
+      me.signal();
+      me.await();  // the add's first key write
+      std::string seen;
+      for (int i = 0; i < 3; ++i) {
+        const Area& a = areas[static_cast<std::size_t>(i)];
+        if (i == c.held_before) {
+          seen += '-';
+        } else if (lock_acquire_region(s, a.base, a.len) == 0) {
+          seen += 'F';
+          (void)lock_release_region(s, a.base, a.len);
+        } else {
+          seen += lock_error() == RC_LOCKED ? 'H' : '?';
+        }
+      }
+      if (c.held_before >= 0) {
+        const Area& a = areas[static_cast<std::size_t>(c.held_before)];
+        (void)lock_release_region(s, a.base, a.len);
+      }
+      me.signal();
+      return seen == c.seen ? 0 : 10;
+    });
+    ASSERT_EQ(other.await(), '.');
+    g_first_area_byte = areas[0].base;
+    g_real_pwrite = os_calls.pwrite;
+    g_watcher = &other;
+    os_calls.pwrite = pwrite_watched;
+    const std::string code = "A000000" + std::to_string(counter);
+    const std::int32_t n = add(code.c_str(), 1, counter);
+    os_calls.pwrite = g_real_pwrite;
+    EXPECT_EQ(g_watcher, nullptr) << c.seen;
+    g_watcher = nullptr;
+    EXPECT_EQ(other.join(), 0) << c.seen;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(find(i, n), n) << c.seen << " area " << i;
+    ++counter;
+  }
+  EXPECT_EQ(check_faults("orders"), 0);
 }
 
 // Eight stations add, change and delete their own records at once for a

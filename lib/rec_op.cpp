@@ -334,6 +334,20 @@ std::int32_t rec_find_free(const RecordFileHeader* header, int slot) {
   if (start < 1 || start > cap) start = 1;
   for (std::int32_t k = 0; k < cap; ++k) {
     const std::int32_t n = (start - 1 + k) % cap + 1;
+    if (n > header->highest) {
+      // Above the highest record in use every record is free (adds and
+      // deletes keep the highest under record 0, which this station holds),
+      // so no other station holds it for an update: lock it first (the lock
+      // is the test for another station's lock) and check the mark under it.
+      int rc = lock_acquire_record(n, slot);
+      if (rc == RC_LOCKED) continue;
+      if (rc != RC_OK) return -rec_error(rc, slot);
+      rc = rec_is_free(n, slot);
+      if (rc == RC_OK) return n;
+      lock_release_record(n, slot);  // a header wrong about the highest
+      if (rc == RC_IN_USE) continue;
+      return -rec_error(rc, slot);
+    }
     // Test, then lock: locking first would make another station's lock of a
     // record in use fail for a moment. While this station holds record 0 no
     // other one can take a free record (adds and deletes hold it), so a free

@@ -403,6 +403,53 @@ TEST_F(Records, TheFreeScanWrapsAndPassesOverAHeldRecord) {
   EXPECT_EQ(check_faults("orders"), 0);
 }
 
+// Above the highest record in use the scan locks a record before it reads its
+// mark: a record there that another station holds, or one that is in use
+// although the header says otherwise, is passed over and left as it was.
+TEST_F(Records, AboveTheHighestTheScanPassesOverHeldAndUsedRecords) {
+  const std::string path = user + "KXTS0108.DAT";
+  for (const char* what : {"held", "in use"}) {
+    const std::int32_t top = add("B0000001");
+    ASSERT_EQ(header(slot).highest, top);
+    const std::int32_t next = top + 1;
+    const Bytes before = read_file(path);
+    if (std::string(what) == "in use") {
+      Bytes b = before;
+      std::memcpy(b.data() + next * 40, "Z0000001", 8);
+      write_file(path, b);
+    }
+    ChildStation other([&](ChildStation& me) {
+      int s = -1;
+      if (rec_open(path.c_str(), 0, &s) != 0) return 1;
+      file_slots[s].rec_len = 40;
+      if (std::string(what) == "held" && lock_acquire_record(next, s) != 0) return 2;
+      me.signal();
+      me.await();
+      return 0;
+    });
+    ASSERT_EQ(other.await(), '.');
+    EXPECT_EQ(add("B0000002"), next + 1) << what;
+    other.signal();
+    EXPECT_EQ(other.join(), 0);
+    const Bytes after = read_file(path);
+    const Bytes at_next(after.begin() + next * 40, after.begin() + next * 40 + 8);
+    if (std::string(what) == "held") {
+      EXPECT_EQ(at_next, Bytes(8, 0xFF)) << what;
+    } else {
+      EXPECT_EQ(at_next, (Bytes{'Z', '0', '0', '0', '0', '0', '0', '1'})) << what;
+      Bytes b = after;  // give the record back to the free list for the check
+      std::memset(b.data() + next * 40, 0xFF, 8);
+      write_file(path, b);
+    }
+    EXPECT_EQ(header(slot).highest, next + 1) << what;
+    std::int32_t r = next + 1;
+    ASSERT_EQ(rec_op(2, &r, slot, 'D'), 0);
+    r = top;
+    ASSERT_EQ(rec_op(2, &r, slot, 'D'), 0);
+  }
+  EXPECT_EQ(check_faults("orders"), 0);
+}
+
 TEST_F(Records, DeletingTheHighestLowersTheHighestAndTheHint) {
   for (const char* c : {"A0000001", "A0000002", "A0000003", "A0000004"}) add(c);
   EXPECT_EQ(header(slot).next_free, 5);

@@ -69,6 +69,13 @@ TEST_F(KbdTest, SequencesMatchedAndReplayed) {
   }
 }
 
+TEST_F(KbdTest, LinuxConsoleFunctionKeys) {
+  linux_console_station_fill(ses_station_record);
+  EXPECT_EQ(keys_of("\x1b[[A\x1b[[E\x1b[17~\x1b[A"),
+            (std::vector<int>{KEY_F1, KEY_F5, KEY_F6, KEY_UP}));
+  EXPECT_EQ(keys_of("\x1bOP"), (std::vector<int>{27, 'O', 'P'}));
+}
+
 TEST_F(KbdTest, FirstWholeSequenceInTableOrderWins) {
   set_key(4, "\x1bO");   // F1
   set_key(5, "\x1bOQ");  // F2 can never complete: F1 is whole first

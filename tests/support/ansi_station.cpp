@@ -61,3 +61,18 @@ void ansi_station_fill(std::uint8_t* rec) {
   }
   rec[SES_ST_DISPLAY] = 0;
 }
+
+const AnsiStationString kLinuxConsoleStrings[] = {
+    {0, "LINUX", "station name"},          {kKey + 4 * kW, "\x1b[[A", "key: F1 help"},
+    {kKey + 5 * kW, "\x1b[[B", "key: F2"}, {kKey + 6 * kW, "\x1b[[C", "key: F3"},
+    {kKey + 7 * kW, "\x1b[[D", "key: F4"}, {kKey + 8 * kW, "\x1b[[E", "key: F5"},
+};
+const int kLinuxConsoleStringCount = sizeof kLinuxConsoleStrings / sizeof kLinuxConsoleStrings[0];
+
+void linux_console_station_fill(std::uint8_t* rec) {
+  ansi_station_fill(rec);
+  for (const AnsiStationString& s : kLinuxConsoleStrings) {
+    std::memset(rec + s.offset, 0, s.offset == 0 ? 10 : SES_ST_STRING_SIZE);
+    std::memcpy(rec + s.offset, s.bytes, std::strlen(s.bytes));
+  }
+}

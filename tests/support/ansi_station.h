@@ -16,7 +16,15 @@ struct AnsiStationString {
 extern const AnsiStationString kAnsiStationStrings[];
 extern const int kAnsiStationStringCount;
 
+// What differs on the Linux console: its F1-F5 send ESC [ [ A to E.
+extern const AnsiStationString kLinuxConsoleStrings[];
+extern const int kLinuxConsoleStringCount;
+
 // Fills rec (810 bytes) for an ANSI terminal: zeroes it, then the name
 // "ANSI", the terminal strings, key sequences, line and fill characters,
 // cursor addressing and display type 0.
 void ansi_station_fill(std::uint8_t* rec);
+
+// The same for the Linux console: the ANSI station with the name "LINUX" and
+// the console's own F1-F5.
+void linux_console_station_fill(std::uint8_t* rec);

@@ -403,6 +403,30 @@ TEST_F(Records, TheFreeScanWrapsAndPassesOverAHeldRecord) {
   EXPECT_EQ(check_faults("orders"), 0);
 }
 
+// A hold covers neighbouring areas whose extents are known, and nothing else.
+TEST_F(Records, AHoldTakesOnlyNeighbouringAreasWithKnownExtents) {
+  const int all[] = {area(0), area(1), area(2)};
+  add("A0000001");  // the areas' extents are known from here on
+  const int gap[] = {area(0), area(2)};
+  EXPECT_FALSE(idx_hold(gap, 2));  // area 1 lies between them
+  const int mixed[] = {area(2), area(0), area(1)};
+  ASSERT_TRUE(idx_hold(mixed, 3));
+  EXPECT_FALSE(idx_hold(all, 3));  // holds do not nest
+  EXPECT_EQ(find(1, 1), 1);        // a search inside the hold
+  idx_release_hold();
+  const std::string path = user + "KXTS0108.DAT";
+  ChildStation other([&](ChildStation&) {
+    int s = -1;
+    if (rec_open(path.c_str(), 0, &s) != 0) return 1;
+    for (int i = 0; i < 3; ++i) {
+      const FileSlot& a = file_slots[all[i]];
+      if (lock_acquire_region(s, a.area_base, a.rec_len) != 0) return 2 + i;
+    }
+    return 0;
+  });
+  EXPECT_EQ(other.join(), 0);  // released whole
+}
+
 // Above the highest record in use the scan locks a record before it reads its
 // mark: a record there that another station holds, or one that is in use
 // although the header says otherwise, is passed over and left as it was.

@@ -125,7 +125,10 @@ int os_file_create(const char* path, bool replace, int* fd) {
   const int f = open_retry(name.c_str(), O_RDWR | O_CREAT | (replace ? 0 : O_EXCL));
   if (f < 0) return fail(errno);
   int rc = take_share_lock(f, true);
-  while (rc == RC_OK && os_calls.ftruncate(f, 0) != 0) {
+  // Only a replacing create empties the file. A new file was empty when it
+  // was made, but another station may have opened it and written its first
+  // records before this one got the lock: truncating would lose them.
+  while (replace && rc == RC_OK && os_calls.ftruncate(f, 0) != 0) {
     if (errno != EINTR) rc = fail(errno);
   }
   if (rc != RC_OK) {

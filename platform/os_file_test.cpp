@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +111,39 @@ TEST_F(OsFileTest, CreateTruncatesOnlyUnderTheExclusiveLock) {
   fds_.push_back(fd);
   EXPECT_EQ(contents(), "");
   open_fd(false, RC_FILE_LOCKED);
+}
+
+// Another station opens a file the moment it is created, takes it first and
+// writes its records; the creating station, once it gets the lock, must not
+// empty the file.
+namespace {
+std::string g_race_path;
+int g_race_calls = 0;
+int racing_lock(int fd, int cmd, void* fl) {
+  if (g_race_calls++ == 0) {
+    const int other = ::open(g_race_path.c_str(), O_RDWR);
+    if (other >= 0) {
+      (void)!::write(other, "records", 7);
+      ::close(other);
+    }
+  }
+  os_calls_reset();
+  return os_calls.fcntl_lock(fd, cmd, fl);
+}
+}  // namespace
+
+TEST_F(OsFileTest, ANewFileWrittenByAnotherStationBeforeTheLockIsNotEmptied) {
+  const std::string fresh = dir_ + "FRESH.DAT";
+  g_race_path = fresh;
+  g_race_calls = 0;
+  os_calls.fcntl_lock = racing_lock;
+  int fd = -1;
+  ASSERT_EQ(os_file_create(fresh.c_str(), false, &fd), RC_OK);
+  os_calls_reset();
+  fds_.push_back(fd);
+  std::ifstream f(fresh, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()),
+            "records");
 }
 
 TEST_F(OsFileTest, TransfersAtOffsets) {

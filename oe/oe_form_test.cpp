@@ -19,6 +19,7 @@
 #include "platform/os_env.h"
 #include "tests/support/ansi_station.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/form_screen.h"
 #include "tests/support/harness.h"
 #include "tests/support/message_file.h"
 #include "tests/support/tmpdir.h"
@@ -29,17 +30,7 @@ namespace {
 class Pages : public ::testing::Test {
  protected:
   void SetUp() override {
-    mem_reset();
-    os_env_set("QFILES", dir_.path().c_str());
-    write_line_messages(dir_.path(), 100);
-    ansi_station_fill(ses_station_record);
-    scr_reset_windows();
-    scr_choose_backend();
-    kbd_discard_typeahead();
-    scr_clear_screen();
-    ses_screen_active = 1;
-    msg_shown = 0;
-    std::strcpy(ses_module_code, "KXOE");
+    form_screen_up(dir_.path());
     el_.reserve(8);
     field(1, 3);
     field(2, 5);
@@ -51,13 +42,7 @@ class Pages : public ::testing::Test {
     ASSERT_EQ(form_bind_var('S', 2, 1, two_), 0);
     oe_page_status = 0;
   }
-  void TearDown() override {
-    kbd_discard_typeahead();
-    scr_shutdown();
-    ses_screen_active = 0;
-    form_clear_context(&screen_context);
-    mem_reset();
-  }
+  void TearDown() override { form_screen_down(); }
   void field(int group, int row) {
     FormElement e{};
     e.b[FE_GROUP] = static_cast<std::uint8_t>(group);

@@ -20,6 +20,7 @@
 #include "platform/os_env.h"
 #include "tests/support/ansi_station.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/form_screen.h"
 #include "tests/support/message_file.h"
 #include "tests/support/tmpdir.h"
 
@@ -64,27 +65,8 @@ const std::vector<FieldCase>& cases() {
 
 class BadKeys : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mem_reset();
-    os_env_set("QFILES", dir_.path().c_str());
-    write_line_messages(dir_.path(), 100);
-    ansi_station_fill(ses_station_record);
-    scr_reset_windows();
-    scr_choose_backend();
-    kbd_discard_typeahead();
-    scr_clear_screen();
-    ses_screen_active = 1;
-    msg_shown = 0;
-    std::strcpy(ses_module_code, "KXOE");
-    ses_date_format = 1;
-  }
-  void TearDown() override {
-    kbd_discard_typeahead();
-    scr_shutdown();
-    ses_screen_active = 0;
-    form_clear_context(&screen_context);
-    mem_reset();
-  }
+  void SetUp() override { form_screen_up(dir_.path()); }
+  void TearDown() override { form_screen_down(); }
   // The one field of group 1 (with its validation) as the screen table.
   void install(const FieldCase& c) {
     el_.clear();

@@ -1,10 +1,19 @@
-# kx_library(NAME [DEPS ...]): a static library of every .cpp in the current
-# folder except *_test.cpp and *_fuzz.cpp, with the repository root on the
-# include path, so code includes "lib/rec.h", "platform/os_file.h".
+# kx_library(NAME [ONLY PREFIX] [EXCEPT PREFIX] [DEPS ...]): a static library of
+# every .cpp in the current folder except *_test.cpp and *_fuzz.cpp, with the
+# repository root on the include path, so code includes "lib/rec.h",
+# "platform/os_file.h". ONLY keeps the files whose names begin with PREFIX,
+# EXCEPT drops them: a module folder builds its module-wide routines
+# (oe_*.cpp) and its programs (every other file) as two libraries.
 function(kx_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ONLY;EXCEPT" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  if(ARG_ONLY)
+    list(FILTER srcs INCLUDE REGEX "/${ARG_ONLY}[^/]*$")
+  endif()
+  if(ARG_EXCEPT)
+    list(FILTER srcs EXCLUDE REGEX "/${ARG_EXCEPT}[^/]*$")
+  endif()
   if(NOT srcs)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()

@@ -215,6 +215,15 @@ int lock_acquire_record(std::int32_t recno, int slot) {
   return lock_acquire_span(recno, file_slots[slot].rec_len, slot);
 }
 
+int lock_acquire_record_wait(std::int32_t recno, int slot) {
+  int rc = lock_acquire_record(recno, slot);
+  while (rc == RC_LOCKED) {
+    sys_delay();
+    rc = lock_acquire_record(recno, slot);
+  }
+  return rc;
+}
+
 int lock_release_record(std::int32_t recno, int slot) {
   if (slot_open(slot)) (void)lock_release_span(recno, file_slots[slot].rec_len, slot);
   return RC_OK;

@@ -45,6 +45,10 @@ extern LockEntry* lock_table[LOCK_TABLE_SIZE];
 
 // Locks one record of the slot with the slot's record length: lock_acquire_span.
 [[nodiscard]] int lock_acquire_record(std::int32_t recno, int slot);
+// The waiting form: lock_acquire_record tried again, with sys_delay between
+// tries, for as long as another station holds the record (6). Any other
+// answer (0, a full table, a bad handle, ...) comes back at once.
+[[nodiscard]] int lock_acquire_record_wait(std::int32_t recno, int slot);
 // Unlocks it; always 0.
 int lock_release_record(std::int32_t recno, int slot);
 

@@ -409,14 +409,18 @@ int ses_stamp_station_date(int force) {
   return RC_OK;
 }
 
-namespace {
-
-// The company answer: two letters or digits, not "00".
-bool company_valid(const char* c) {
+bool ses_company_code_valid(const char* code) {
   auto ok = [](char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
   };
-  return std::strlen(c) == 2 && ok(c[0]) && ok(c[1]) && std::strcmp(c, "00") != 0;
+  return ok(code[0]) && ok(code[1]) && !(code[0] == '0' && code[1] == '0');
+}
+
+namespace {
+
+// The company answer: exactly two characters, a valid company code.
+bool company_valid(const char* c) {
+  return std::strlen(c) == 2 && ses_company_code_valid(c);
 }
 
 // 0 when the module's company file exists for the company; 66 reported

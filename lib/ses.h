@@ -153,6 +153,13 @@ int ses_create_app_table(int* slot);
 // read code.
 int ses_load_company(const char* module, const char* company);
 
+// True when the first two characters of code (a typed answer or a record's
+// company field; nothing after them is read) are ASCII letters or digits and
+// not "00": a code that may name a company's files. Test it before a code
+// from the keyboard or a record is put into a file name, so that no separator,
+// dot or byte above 127 reaches the name.
+bool ses_company_code_valid(const char* code);
+
 // The company dialog on row 22: 0, 45 (back) or a library code.
 int ses_enter_company();
 

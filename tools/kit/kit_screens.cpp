@@ -35,10 +35,15 @@
 // rounding ("N", "U", default truncate); case ("H", "h", "L", "l"; default
 // input bright); class ("I"; "M", "V", or "X" display only); show ("D"; "Z",
 // or "N" not shown); justify ("L", "R"); setting (decimals-settings index);
-// valid = { range = ["lo", "hi"] } | { list = ["A", "B"] } | { lookup = "1"
-// (key; also "V", "D", "2"), file = n, module = "..." } (sets the validate
-// flag); look = { value = n, desc = n, file = n, key = n, module = "...",
-// right = false } (the F6 look-up).
+// valid = { range = ["lo", "hi"], kind = "R" } | { list = ["A", "B"], kind =
+// "3" } | { lookup = "1" (key; also "V", "D", "2"), file = n, module = "..." }
+// (sets the validate flag). A range's low text has at most 11 characters,
+// its high text 13; its kind is the check-kind letter stored with it (default
+// "R"): any printable character but the look-up kinds 1, V, D, 2 and the list
+// kinds 3, S, which the library would read as another check. A range that a
+// program sets at run time (bl_set_field_range) is of kind "F" or "4". A
+// list's kind is "3" (default) or "S"; look = { value = n, desc = n, file = n, key = n, module =
+// "...", right = false } (the F6 look-up).
 //
 // The records are sorted by {program, layout, group, kind, row, column};
 // each program's header record (group 0) counts its records and its
@@ -176,26 +181,66 @@ void scan_line(const std::string& line, int row, std::vector<Mark>& marks, Compi
   flush_text();
 }
 
+// The check-kind letters of a validation: the library reads these as look-ups
+// and value lists, and every other printable character as a range.
+constexpr const char* kLookupKinds = "1VD2";
+constexpr const char* kListKinds = "3S";
+
+bool is_one_of(char ch, const char* set) { return ch != 0 && std::strchr(set, ch) != nullptr; }
+
+// The kind letter under `key` (one character), or `fallback` when absent.
+// False when it is not one character.
+bool kind_letter(const toml::table& v, const char* key, char fallback, char* out) {
+  if (!v.contains(key)) {
+    *out = fallback;
+    return true;
+  }
+  const std::string s = v[key].value_or(std::string());
+  if (s.size() != 1) return false;
+  *out = s[0];
+  return true;
+}
+
+bool add_range(const toml::table& v, const toml::array& r, const Mark& m, Def& d, Compiler& c) {
+  if (r.size() != 2) return c.fail(m.name + ": a range has two values");
+  const std::string low = r.get(0)->value_or(std::string());
+  const std::string high = r.get(1)->value_or(std::string());
+  if (low.size() > 11 || high.size() > 13)
+    return c.fail(m.name + ": a range's low text has at most 11 characters, its high 13");
+  char kind = 'R';
+  const bool letter = kind_letter(v, "kind", 'R', &kind);
+  if (!letter || kind <= ' ' || kind > '~' || is_one_of(kind, kLookupKinds) ||
+      is_one_of(kind, kListKinds))
+    return c.fail(m.name + ": a range's kind is one character other than 1, V, D, 2, 3 and S");
+  put_text(d, FE_VLOW, low, 11);
+  put_text(d, FE_VHIGH, high, 13);
+  d[FE_VKIND] = static_cast<std::uint8_t>(kind);
+  return true;
+}
+
 bool add_validation(const toml::table& v, const Mark& m, Def& field, Compiler& c, int program,
                     int group) {
   Def d = new_def(program, group, FK_VALID, m.row, m.col);
   if (const toml::array* r = v["range"].as_array()) {
-    if (r->size() != 2) return c.fail(m.name + ": a range has two values");
-    put_text(d, FE_VLOW, r->get(0)->value_or(std::string()), 11);
-    put_text(d, FE_VHIGH, r->get(1)->value_or(std::string()), 13);
-    d[FE_VKIND] = 'R';
+    if (!add_range(v, *r, m, d, c)) return false;
   } else if (const toml::array* l = v["list"].as_array()) {
     std::string items;
     for (const toml::node& item : *l) items += item.value_or(std::string()) + "|";
     if (items.size() > static_cast<std::size_t>(FORM_ELEMENT_SIZE - FE_VLIST))
       return c.fail(m.name + ": the value list does not fit its record");
+    char kind = '3';
+    if (!kind_letter(v, "kind", '3', &kind) || !is_one_of(kind, kListKinds))
+      return c.fail(m.name + ": a value list's kind is 3 or S");
     d[FE_VLIST_COUNT] = static_cast<std::uint8_t>(l->size());
     put_text(d, FE_VLIST, items, FORM_ELEMENT_SIZE - FE_VLIST);
-    d[FE_VKIND] = '3';
+    d[FE_VKIND] = static_cast<std::uint8_t>(kind);
   } else if (v.contains("lookup")) {
+    char kind = '1';
+    if (!kind_letter(v, "lookup", '1', &kind) || !is_one_of(kind, kLookupKinds))
+      return c.fail(m.name + ": a look-up's kind is 1, V, D or 2");
     put_module(d, FE_VMODULE, v["module"].value_or(c.module));
     d[FE_VFILE] = static_cast<std::uint8_t>(get_int(v, "file", 0));
-    d[FE_VKIND] = static_cast<std::uint8_t>(get_char(v, "lookup", '1'));
+    d[FE_VKIND] = static_cast<std::uint8_t>(kind);
   } else {
     return c.fail(m.name + ": valid needs range, list or lookup");
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/form.h"
+#include "lib/form_entry.h"
 #include "lib/mem.h"
 #include "lib/msg.h"
 #include "lib/rec.h"
@@ -145,6 +146,105 @@ TEST(KitScreens, WrongSourcesAreRefused) {
     EXPECT_FALSE(kit_compile_screens(toml::parse(s), module, r, defs, why)) << s;
     EXPECT_FALSE(why.empty());
   }
+}
+
+// One field with the validation `valid`, compiled; the validation record.
+bool compile_valid(const std::string& valid, std::vector<std::uint8_t>* out, std::string* why) {
+  const std::string src =
+      "module = 'KXTS'\n[[program]]\nnumber = 1\n[[program.group]]\n"
+      "number = 1\npicture = '{A___}'\n[program.group.fields]\n"
+      "A = { var = 1, type = \"L\", valid = " +
+      valid + " }\n";
+  std::string module;
+  Records r;
+  std::int32_t defs = 0;
+  if (!kit_compile_screens(toml::parse(src), module, r, defs, *why)) return false;
+  for (const auto& d : r)
+    if (d[3] == FK_VALID) *out = d;
+  return true;
+}
+
+TEST(KitScreens, AValidationKeepsTheKindItsSourceGives) {
+  struct Case {
+    const char* valid;
+    char kind;
+  };
+  const Case cases[] = {
+      {"{ range = ['1', '25'] }", 'R'},
+      {"{ range = ['1', '25'], kind = 'F' }", 'F'},
+      {"{ range = ['1', '25'], kind = '4' }", '4'},
+      {"{ list = ['1', '25'] }", '3'},
+      {"{ list = ['1', '25'], kind = 'S' }", 'S'},
+      {"{ lookup = 'V', file = 3 }", 'V'},
+      {"{ lookup = '2', file = 3 }", '2'},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> d;
+    std::string why;
+    ASSERT_TRUE(compile_valid(c.valid, &d, &why)) << c.valid << ": " << why;
+    ASSERT_EQ(d.size(), 36u) << c.valid;
+    EXPECT_EQ(d[34], c.kind) << c.valid;
+  }
+  // The whole record of a settable range: low text at 8, high at 20, kind at 34.
+  std::vector<std::uint8_t> d;
+  std::string why;
+  ASSERT_TRUE(compile_valid("{ range = ['12345678901', '1234567890123'], kind = 'F' }", &d, &why))
+      << why;
+  std::vector<std::uint8_t> want = rec({{0, 1}, {2, 1}, {3, FK_VALID}, {4, 2}, {34, 'F'}});
+  put_str(want, 8, "12345678901");
+  put_str(want, 20, "1234567890123");
+  EXPECT_EQ(d, want);
+}
+
+TEST(KitScreens, AValidationKindTheLibraryWouldReadAsAnotherCheckIsRefused) {
+  const char* bad[] = {
+      "{ range = ['1', '9'], kind = '1' }",   // a key look-up
+      "{ range = ['1', '9'], kind = 'D' }",   // a record-number look-up
+      "{ range = ['1', '9'], kind = 'S' }",   // a value list
+      "{ range = ['1', '9'], kind = '3' }",   // a value list
+      "{ range = ['1', '9'], kind = 'FF' }",  // not one letter
+      "{ range = ['1', '9'], kind = '' }",   "{ range = ['1', '9'], kind = ' ' }",
+      "{ range = ['123456789012', '9'] }",    // low text longer than its 11 bytes
+      "{ range = ['1', '12345678901234'] }",  // high text longer than its 13 bytes
+      "{ list = ['A'], kind = 'R' }",        "{ lookup = 'R', file = 3 }",
+      "{ lookup = '3', file = 3 }",
+  };
+  for (const char* v : bad) {
+    std::vector<std::uint8_t> d;
+    std::string why;
+    EXPECT_FALSE(compile_valid(v, &d, &why)) << v;
+    EXPECT_FALSE(why.empty()) << v;
+  }
+}
+
+TEST(KitScreens, FormEntryChecksASettableRangeAsARange) {
+  TempDir dir;
+  mem_reset();
+  rec_init_slots();
+  const char* src =
+      "module = 'KXTS'\n[[program]]\nnumber = 1\n[[program.group]]\nnumber = 1\n"
+      "picture = '{A___}'\n[program.group.fields]\n"
+      "A = { var = 1, type = 'L', valid = { range = ['1', '25'], kind = 'F' } }\n";
+  std::string module, why;
+  Records r;
+  std::int32_t defs = 0;
+  ASSERT_TRUE(kit_compile_screens(toml::parse(src), module, r, defs, why)) << why;
+  ASSERT_EQ(kit_write_screen_file(dir.path() + "KXTSSCFM.DAT", defs, r), 0);
+  os_env_set("QFILES", dir.path().c_str());
+  std::strcpy(ses_module_code, "KXTS");
+  ses_program_number = 1;
+  ASSERT_EQ(form_load_screens(), 0);
+  form_entry_position = form_find_entry(1, FK_FIELD);
+  ASSERT_NE(form_entry_position, nullptr);
+  char inside[] = "25";
+  char above[] = "26";
+  char below[] = "0";
+  EXPECT_EQ(form_check_entry(1, inside), 0);
+  EXPECT_EQ(form_check_entry(1, above), -1);
+  EXPECT_EQ(form_check_entry(1, below), -1);
+  form_entry_position = nullptr;
+  rec_close_all();
+  mem_reset();
 }
 
 TEST(KitScreens, TheLibraryLoadsWhatTheKitWrote) {

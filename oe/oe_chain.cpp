@@ -49,7 +49,10 @@ int insert_after(OrderChain* c, std::int32_t fresh) {
 }  // namespace
 
 int oe_chain_ends(int put_flag, int file_no, OrderChain* chain, int first_field) {
-  const int slot = oe_slot[file_no];
+  return oe_chain_ends_slot(put_flag, oe_slot[file_no], chain, first_field);
+}
+
+int oe_chain_ends_slot(int put_flag, int slot, OrderChain* chain, int first_field) {
   if (put_flag == 0) {
     int rc = dd_get_field(2, first_field, &chain->first, slot);
     if (rc == RC_OK) rc = dd_get_field(2, first_field + 1, &chain->last, slot);

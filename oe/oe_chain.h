@@ -40,6 +40,10 @@ struct OrderChain {
 // buffer for the caller's put. 0, or 35 when the owner lacks the field.
 [[nodiscard]] int oe_chain_ends(int put_flag, int file_no, OrderChain* chain, int first_field);
 
+// oe_chain_ends on the owner in `slot`, a file of any module (billing's
+// invoice headers own their lines and boxes the same way).
+[[nodiscard]] int oe_chain_ends_slot(int put_flag, int slot, OrderChain* chain, int first_field);
+
 // Adds the member in the slot's buffer (rec_op 'A') and links it after
 // `position` (0: at the front; an empty chain: as first and last). 0 with
 // new_record, first and last set and the new member in the slot's buffer;

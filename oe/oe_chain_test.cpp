@@ -185,6 +185,65 @@ TEST_F(Chains, EndsMoveBetweenOwnerAndDescriptor) {
   EXPECT_EQ(be32(bytes, owner.offset(2, 48)), 2);
 }
 
+// An invoice header of billing owns its lines as an order header does, its
+// link fields laid out among fields of its own.
+TEST_F(Chains, EndsOfAnOwnerInAnotherModulesFile) {
+  FixtureFile invoice{dir.path() + "KXBL0101.DAT",
+                      "KXBL",
+                      "01",
+                      1,
+                      {{1, 1, 'L', 4},
+                       {1, 2, 'L', 4},
+                       {1, 3, 'L', 4},
+                       {1, 4, 'L', 4},
+                       {2, 5, 'T', 8},
+                       {2, 36, 'D', 8},
+                       {2, 44, 'L', 4},
+                       {2, 45, 'L', 4},
+                       {2, 124, 'T', 8}},
+                      10};
+  FixtureFile invoice_lines{dir.path() + "KXBL0102.DAT",
+                            "KXBL",
+                            "01",
+                            2,
+                            {{1, 1, 'L', 4},
+                             {1, 2, 'L', 4},
+                             {1, 3, 'L', 4},
+                             {1, 4, 'L', 4},
+                             {2, 18, 'J', 8},
+                             {2, 65, 'L', 4},
+                             {2, 66, 'L', 4},
+                             {2, 67, 'L', 4}},
+                            10};
+  chain = OrderChain{0, 0, 0, 0, invoice_lines.slot(), 66, 67};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(dd_clear_group(2, invoice_lines.slot()), RC_OK);
+    chain.position = chain.last;
+    ASSERT_EQ(oe_chain_insert(&chain), RC_OK);
+  }
+  ASSERT_EQ(dd_clear_group(2, invoice.slot()), RC_OK);
+  ASSERT_EQ(dd_clear_group(2, owner.slot()), RC_OK);
+  ASSERT_EQ(oe_chain_ends_slot(1, invoice.slot(), &chain, 44), RC_OK);
+  std::int32_t rec = 0;
+  ASSERT_EQ(rec_op(REC_GROUP_DATA, &rec, invoice.slot(), 'A'), RC_OK);
+  const auto bytes = invoice.record(rec);
+  EXPECT_EQ(be32(bytes, invoice.offset(2, 44)), 1);
+  EXPECT_EQ(be32(bytes, invoice.offset(2, 45)), 3);
+  OrderChain back{};
+  std::int32_t n = rec;
+  ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, invoice.slot(), 'G'), RC_OK);
+  ASSERT_EQ(oe_chain_ends_slot(0, invoice.slot(), &back, 44), RC_OK);
+  EXPECT_EQ(back.first, 1);
+  EXPECT_EQ(back.last, 3);
+  // The order header in oe_slot[1] is not the owner here.
+  OrderChain order{};
+  ASSERT_EQ(oe_chain_ends(0, OE_FILE_ORDER_HEADERS, &order, 44), RC_OK);
+  EXPECT_EQ(order.first, 0);
+  EXPECT_EQ(order.last, 0);
+  // An owner without the link fields says so.
+  EXPECT_EQ(oe_chain_ends_slot(0, invoice.slot(), &back, 47), RC_NO_FIELD);
+}
+
 TEST_F(Chains, WalkReachesDeletedLinesAndListingPassesOverThem) {
   insert(0, 0, 7);
   insert(chain.last, 0, ITEM_REC_DELETED_LINE);

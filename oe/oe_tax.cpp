@@ -35,8 +35,7 @@ int get_tax(FieldRef f, void* dest, int slot) {
 
 // Reads code into `remembered` unless it is there already. False for a code
 // whose record is free, out of the file or unreadable.
-bool load_code(int code) {
-  const int slot = oe_ar_slot[AR_FILE_TAX_CODES];
+bool load_code(int code, int slot) {
   if (code == remembered.code && slot == remembered.slot) return true;
   remembered.code = -1;
   const int free = rec_is_free(code, slot);
@@ -62,14 +61,14 @@ bool load_code(int code) {
   return true;
 }
 
-double header_value(FieldRef f) {
+double header_value(const OeTaxSlots& s, FieldRef f) {
   double v = 0;
-  if (oe_get_header_field(f.number, &v) != RC_OK) return 0;
+  if (dd_get_field(2, f.number, &v, s.header) != RC_OK) return 0;
   return v;
 }
 
-void add_header(FieldRef f, double amount) {
-  (void)oe_add_to_field(f.number, OE_DEC_MONEY, amount, oe_slot[OE_FILE_ORDER_HEADERS]);
+void add_header(const OeTaxSlots& s, FieldRef f, double amount) {
+  (void)oe_add_to_field(f.number, OE_DEC_MONEY, amount, s.header);
 }
 
 struct Totals {
@@ -78,6 +77,7 @@ struct Totals {
 };
 
 struct Area {
+  const OeTaxSlots& slots;
   int number;    // 1-4 at header level, 0 at line level
   int basis;     // of the area's first code
   double base;   // unsigned
@@ -98,7 +98,7 @@ bool tax_portion(Area& a, double portion, Totals& t) {
   oe_round_stepwise(&total, 2, c.rounding);
   tax *= a.sign;
   oe_round_stepwise(&tax, 2, c.rounding);
-  if (a.number > 0) add_header({2, OE_HDR_AREA_TAX1.number + a.number - 1}, tax);
+  if (a.number > 0) add_header(a.slots, {2, OE_HDR_AREA_TAX1.number + a.number - 1}, tax);
   return true;
 }
 
@@ -110,23 +110,24 @@ void tax_area(Area& a, Totals& t) {
     a.base -= portion;
     if (!tax_portion(a, portion, t)) return;
     const int next = remembered.next;
-    if (next == 0 || !load_code(next)) return;
+    if (next == 0 || !load_code(next, a.slots.tax_file)) return;
   }
 }
 
 // Sets up the area of `code` and taxes it.
-void run_area(int number, int code, double quantity, double amount, bool line_level, Totals& t) {
-  if (code == 0 || !load_code(code)) return;
+void run_area(const OeTaxSlots& s, int number, int code, double quantity, double amount,
+              bool line_level, Totals& t) {
+  if (code == 0 || !load_code(code, s.tax_file)) return;
   int basis = remembered.basis;
   if (basis > AR_TAX_BASIS_UNIT) basis = AR_TAX_BASIS_AMOUNT;
   if (line_level && basis == AR_TAX_BASIS_TOTAL) basis = AR_TAX_BASIS_AMOUNT;
-  Area a{number, basis, std::fabs(amount), amount < 0 ? -1.0 : 1.0, std::fabs(quantity)};
+  Area a{s, number, basis, std::fabs(amount), amount < 0 ? -1.0 : 1.0, std::fabs(quantity)};
   if (basis == AR_TAX_BASIS_TOTAL) {
-    const double total = header_value(OE_HDR_TAXABLE_TOTAL);
+    const double total = header_value(s, OE_HDR_TAXABLE_TOTAL);
     a.base = std::fabs(total);
     a.sign = total < 0 ? -1.0 : 1.0;
     const double zero = 0;
-    (void)oe_put_header_field(OE_HDR_AREA_TAX1.number + number - 1, &zero);
+    (void)dd_put_field(2, OE_HDR_AREA_TAX1.number + number - 1, &zero, s.header);
   } else if (basis == AR_TAX_BASIS_UNIT) {
     a.base = a.units == 0 ? 0 : std::fabs(amount) / a.units;
   }
@@ -138,26 +139,33 @@ void run_area(int number, int code, double quantity, double amount, bool line_le
 void oe_tax_forget() { remembered = TaxCode{}; }
 
 void oe_sales_tax(double quantity, double amount, char flag, int line_level) {
+  const OeTaxSlots slots{oe_slot[OE_FILE_ORDER_HEADERS], oe_slot[OE_FILE_ORDER_LINES],
+                         oe_ar_slot[AR_FILE_TAX_CODES]};
+  oe_sales_tax_on(slots, quantity, amount, flag, line_level);
+}
+
+void oe_sales_tax_on(const OeTaxSlots& slots, double quantity, double amount, char flag,
+                     int line_level) {
   if (flag != OE_TAX_FLAG_YES && flag != OE_TAX_FLAG_AREAS_ONLY) return;
   if (line_level != 0 && flag == OE_TAX_FLAG_AREAS_ONLY) return;
   Totals t;
   const double sign = amount < 0 ? -1.0 : 1.0;
   if (line_level != 0) {
     std::uint8_t code = 0;
-    if (oe_get_line_field(OE_LINE_TAX_CODE.number, &code) != RC_OK) return;
-    run_area(0, code, quantity, amount, true, t);
+    if (dd_get_field(2, OE_LINE_TAX_CODE.number, &code, slots.line) != RC_OK) return;
+    run_area(slots, 0, code, quantity, amount, true, t);
     const double tax = t.amount * sign;
-    add_header(OE_HDR_LINE_TAX_TOTAL, tax);
-    (void)oe_add_to_field(OE_LINE_TAX.number, OE_DEC_MONEY, tax, oe_slot[OE_FILE_ORDER_LINES]);
+    add_header(slots, OE_HDR_LINE_TAX_TOTAL, tax);
+    (void)oe_add_to_field(OE_LINE_TAX.number, OE_DEC_MONEY, tax, slots.line);
     return;
   }
-  add_header(OE_HDR_TAXABLE_TOTAL, amount);
+  add_header(slots, OE_HDR_TAXABLE_TOTAL, amount);
   for (int area = 1; area <= 4; ++area) {
     std::uint8_t code = 0;
-    if (oe_get_header_field(OE_HDR_TAX_AREA1.number + area - 1, &code) != RC_OK) continue;
-    run_area(area, code, quantity, amount, false, t);
+    if (dd_get_field(2, OE_HDR_TAX_AREA1.number + area - 1, &code, slots.header) != RC_OK) continue;
+    run_area(slots, area, code, quantity, amount, false, t);
   }
-  add_header(OE_HDR_TAX_TOTAL, t.amount * sign);
-  const double taxable = t.taxable * (header_value(OE_HDR_TAXABLE_TOTAL) < 0 ? -1.0 : 1.0);
-  (void)oe_put_header_field(OE_HDR_TAX_ON_TOTAL.number, &taxable);
+  add_header(slots, OE_HDR_TAX_TOTAL, t.amount * sign);
+  const double taxable = t.taxable * (header_value(slots, OE_HDR_TAXABLE_TOTAL) < 0 ? -1.0 : 1.0);
+  (void)dd_put_field(2, OE_HDR_TAX_ON_TOTAL.number, &taxable, slots.header);
 }

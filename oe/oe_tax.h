@@ -2,8 +2,11 @@
 // chained tax codes of the receivables tax file (KXAR file 12, record n =
 // tax code n; oe/oe_linked.h names its fields).
 //
-// oe_sales_tax works on the current order-header and order-line buffers
-// (oe_slot[1], oe_slot[2]) and the open tax-code file (oe_ar_slot[12]):
+// oe_sales_tax_on works on the header and line buffers and the open tax-code
+// file of the slots it is handed; oe_sales_tax hands it order entry's
+// (oe_slot[1], oe_slot[2], oe_ar_slot[12]). Billing's invoice headers and
+// lines carry the same field numbers, so billing programs tax them through
+// oe_sales_tax_on:
 //   header level: header 116 += the signed amount (flags 'Y', 'I'); for each
 //     of the areas 30-33 whose code is not 0 and in use, the code's basis
 //     picks the base (0: |header 116|, with the area's field 190-193 set to 0
@@ -37,6 +40,18 @@ inline constexpr int OE_TAX_CHAIN_LIMIT = 255;
 // through the header's four areas. No result: a code that cannot be read is
 // passed over as no tax.
 void oe_sales_tax(double quantity, double amount, char flag, int line_level);
+
+// The slots oe_sales_tax_on works on: the header and line records (their
+// buffers) and the tax-code file.
+struct OeTaxSlots {
+  int header;
+  int line;
+  int tax_file;
+};
+
+// oe_sales_tax on the records of `slots` instead of order entry's.
+void oe_sales_tax_on(const OeTaxSlots& slots, double quantity, double amount, char flag,
+                     int line_level);
 
 // Forgets the remembered tax-code record.
 void oe_tax_forget();

@@ -270,4 +270,69 @@ TEST_F(Tax, TaxExemptOrdersStillAddTheirTaxableAmounts) {
   EXPECT_DOUBLE_EQ(hdr(36), 0);
 }
 
+// Billing's invoice records carry the tax fields under the same numbers but
+// laid out among fields of their own; the tax goes to the slots it is handed
+// and leaves order entry's records and tax slot alone.
+TEST_F(Tax, TaxesTheRecordsOfTheSlotsItIsHanded) {
+  FixtureFile invoice{dir.path() + "KXBL0101.DAT",
+                      "KXBL",
+                      "01",
+                      1,
+                      with_control({{2, 5, 'T', 8},
+                                    {2, 30, 'Y', 1},
+                                    {2, 31, 'Y', 1},
+                                    {2, 32, 'Y', 1},
+                                    {2, 33, 'Y', 1},
+                                    {2, 36, 'D', 8},
+                                    {2, 116, 'D', 8},
+                                    {2, 121, 'D', 8},
+                                    {2, 124, 'T', 8},
+                                    {2, 186, 'D', 8},
+                                    {2, 190, 'D', 8},
+                                    {2, 191, 'D', 8},
+                                    {2, 192, 'D', 8},
+                                    {2, 193, 'D', 8}}),
+                      4};
+  FixtureFile invoice_line{
+      dir.path() + "KXBL0102.DAT",
+      "KXBL",
+      "01",
+      2,
+      with_control(
+          {{2, 65, 'L', 4}, {2, 78, 'T', 1}, {2, 125, 'L', 4}, {2, 188, 'Y', 1}, {2, 189, 'D', 8}}),
+      4};
+  codes({{10}, {6, 0, ' ', 0, 'N', 0, 0}});
+  ASSERT_EQ(dd_clear_group(2, invoice.slot()), RC_OK);
+  ASSERT_EQ(dd_clear_group(2, invoice_line.slot()), RC_OK);
+  const std::uint8_t one = 1;
+  const std::uint8_t two = 2;
+  ASSERT_EQ(dd_put_field(2, 30, &one, invoice.slot()), RC_OK);
+  ASSERT_EQ(dd_put_field(2, 31, &two, invoice.slot()), RC_OK);
+  ASSERT_EQ(dd_put_field(2, 188, &one, invoice_line.slot()), RC_OK);
+  areas(1, 1, 1, 1);  // the order header would be taxed four times over
+  oe_ar_slot[AR_FILE_TAX_CODES] = -1;
+  const OeTaxSlots billing{invoice.slot(), invoice_line.slot(), taxes.slot()};
+  auto inv = [&](int field) {
+    double v = 0;
+    EXPECT_EQ(dd_get_field(2, field, &v, invoice.slot()), RC_OK);
+    return v;
+  };
+  oe_sales_tax_on(billing, 2, 100, 'Y', 0);
+  oe_sales_tax_on(billing, 2, 50, 'Y', 1);
+  EXPECT_DOUBLE_EQ(inv(116), 100);
+  EXPECT_DOUBLE_EQ(inv(190), 10);
+  EXPECT_DOUBLE_EQ(inv(191), 6);
+  EXPECT_DOUBLE_EQ(inv(36), 10);
+  EXPECT_DOUBLE_EQ(inv(121), 6);
+  EXPECT_DOUBLE_EQ(inv(186), 5);
+  double line_tax = 0;
+  ASSERT_EQ(dd_get_field(2, 189, &line_tax, invoice_line.slot()), RC_OK);
+  EXPECT_DOUBLE_EQ(line_tax, 5);
+  for (int f : kTaxFields) EXPECT_DOUBLE_EQ(hdr(f), 0) << "order header field " << f;
+  EXPECT_DOUBLE_EQ(ln(189), 0);
+  oe_sales_tax_on(billing, -2, -100, 'Y', 0);
+  oe_sales_tax_on(billing, -2, -50, 'Y', 1);
+  for (int f : kTaxFields) EXPECT_DOUBLE_EQ(inv(f), 0) << "invoice field " << f;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -53,14 +54,31 @@ class MenusEndToEnd : public ::testing::Test {
   std::string user() const { return dir_.path() + "data/user/"; }
   std::string files() const { return dir_.path() + "data/files/"; }
 
-  // Starts an executable of the build folder (with a request) as station termno.
+  // Starts an executable of the program folder `progs` (the build folder
+  // unless told) with a request as station termno; QPROGS names that folder.
   std::unique_ptr<Terminal> start(const std::string& exe, const std::string& request = "",
-                                  int termno = 1) const {
-    std::vector<std::string> argv = {bin_dir() + exe};
+                                  int termno = 1, const std::string& progs = bin_dir()) const {
+    std::vector<std::string> argv = {progs + exe};
     if (!request.empty()) argv.push_back(request);
     return std::make_unique<Terminal>(
-        argv, Terminal::default_env({"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
+        argv, Terminal::default_env({"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + progs,
                                      "TERMNO=" + std::to_string(termno)}));
+  }
+
+  // A program folder holding every executable of the build folder but
+  // `missing`: hard links (a link's own folder is the one an overlay finds
+  // itself in), copies where links cannot be made.
+  std::string progs_without(const std::string& missing) const {
+    const std::string progs = dir_.path() + "progs/";
+    std::filesystem::create_directory(progs);
+    for (const auto& e : std::filesystem::directory_iterator(bin_dir())) {
+      const std::string name = e.path().filename().string();
+      if (name == missing || name.size() < 4 || name.substr(name.size() - 4) != ".EXE") continue;
+      std::error_code ec;
+      std::filesystem::create_hard_link(e.path(), progs + name, ec);
+      if (ec) std::filesystem::copy_file(e.path(), progs + name);
+    }
+    return progs;
   }
 
   // A module's menu started from the product menu by its first letter.
@@ -164,32 +182,46 @@ TEST_F(MenusEndToEnd, ZeroGoesToTheProductMenuAndNumbersOutsideTheRangesAreRefus
   }
 }
 
-// A program of the module's ranges that is not built yet gives the load error
-// and comes back to the module menu (billing's 10 and 11 among them).
-TEST_F(MenusEndToEnd, AProgramNotBuiltGivesTheLoadErrorAndTheModuleMenuComesBack) {
+// A program whose executable is missing from the program folder gives the
+// load error naming its request, and the module menu comes back; a module
+// menu that cannot be loaded gives it too, and the product menu comes back.
+TEST_F(MenusEndToEnd, AMissingExecutableGivesTheLoadErrorAndTheMenuComesBack) {
   struct Case {
+    const char* missing;
     const char* letter;
     const char* title;
-    const char* number;
+    const char* number;  // nullptr: the module menu itself is missing
     const char* request;
   };
-  const Case cases[] = {{"O", "Order Entry", "1", "KXOE0102.OVR"},
-                        {"O", "Order Entry", "53", "KXOE5302.OVR"},
-                        {"B", "Billing", "10", "KXBL1002.OVR"},
-                        {"B", "Billing", "11", "KXBL1102.OVR"},
-                        {"C", "Customer Information", "8", "KXCI0802.OVR"}};
+  const Case cases[] = {{"KXOE0102.EXE", "O", "Order Entry", "4", "KXOE0402.OVR"},
+                        {"KXOE0302.EXE", "O", "Order Entry", "52", "KXOE5202.OVR"},
+                        {"KXBL0102.EXE", "B", "Billing", "4", "KXBL0402.OVR"},
+                        {"KXCI0002.EXE", "C", "Customer Information", nullptr, "KXCI0002.OVR"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.request);
-    auto t = module_menu(c.letter, c.title);
-    t->type(std::string(c.number) + "\r");
+    SCOPED_TRACE(c.missing);
+    const std::string progs = progs_without(c.missing);
+    ASSERT_FALSE(std::filesystem::exists(progs + c.missing));
+    auto t = start("KORAX.EXE", "", 1, progs);
+    ASSERT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+    t->type(std::string(c.letter) + "\r");
+    if (c.number != nullptr) {
+      ASSERT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+      ASSERT_TRUE(t->wait_for(c.title, 2000, 0)) << t->screen();
+      t->type(std::string(c.number) + "\r");
+    }
     ASSERT_TRUE(t->wait_for(kLoadError, 5000)) << t->screen();
     EXPECT_NE(t->screen().find(c.request), std::string::npos) << t->screen();
     ASSERT_TRUE(t->wait_for("Touch any key to continue:", 2000)) << t->screen();
     t->type(" ");
-    ASSERT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
-    EXPECT_TRUE(t->wait_for(c.title, 2000, 0)) << t->screen();
-    t->type("Q\r");
+    if (c.number != nullptr) {
+      ASSERT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+      EXPECT_TRUE(t->wait_for(c.title, 2000, 0)) << t->screen();
+      t->type("Q\r");
+    }
     ASSERT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+    t->type("Q\r");
+    EXPECT_EQ(t->wait_exit(5000), 0) << t->screen();
+    std::filesystem::remove_all(progs);
   }
 }
 

@@ -10,7 +10,7 @@
 //   20 dictionaries FR.DAT          (kit_dictionaries.cpp)
 //   30 data files, pre-sized        (kit_datafiles.cpp)
 //   40-49 configuration, companies, messages, help (UTCONFIG.DAT, DS.DAT, ...)
-//   50-59 screen formats and print layouts
+//   50-59 screen formats (50) and print layouts (55, kit_layouts.cpp)
 //   90 demo records through the record layer (kit_records.cpp)
 // `kxkit check DIR` runs every KIT_CHECKER in the same way; each reports its
 // faults through KitContext::fault, and the command exits 1 when any was

@@ -10,6 +10,10 @@
 //   field count is refused, never laid out past the buffers.
 // - A key area's slot has handle REC_HANDLE_AREA, the master's slot in its use
 //   count, and its area base from the master's and the earlier areas' headers.
+// - An area is opened only when its key parts are data fields that sum (with
+//   the record number) to its header's key length, two such keys fit its node,
+//   and its nodes up to the header's capacity lie inside the file; else 32.
+// - A master's record is at least the 16-byte file header long.
 #include "lib/dd.h"
 
 #include <cmath>
@@ -17,6 +21,7 @@
 #include <string>
 
 #include "lib/form.h"
+#include "lib/idx.h"
 #include "lib/mem.h"
 #include "lib/msg.h"
 #include "lib/num.h"
@@ -422,7 +427,9 @@ int dd_build_file(const char* module, const char* company, int file_no, const Fi
   const int nfields = get_be16(rec + DD_FIELD_COUNT);
   const bool tracked = (entry->mode & 0xFF) != DD_LIST_LOOKUP;
   const int save_size = tracked ? get_be16(rec + DD_SAVE_SIZE) : 0;
-  if (rec_len <= 0 || nfields < 0 || save_size < 0 || (!master && rec[DD_TYPE] != 'K')) {
+  // A master's record 1 must not lie over its 16-byte header.
+  const int shortest = master ? REC_HEADER_SIZE : 1;
+  if (rec_len < shortest || nfields < 0 || save_size < 0 || (!master && rec[DD_TYPE] != 'K')) {
     refuse_description(module, company);
     return -1;
   }
@@ -645,6 +652,33 @@ int read_waiting(std::uint8_t* buf, int len, int slot) {
   }
 }
 
+// The length of a key of the area in slot s: its parts at the master's field
+// lengths and the 4-byte record number; -1 when a part is no data field.
+int key_length(int s, int m) {
+  int len = 4;
+  for (const FieldEntry* part = file_slots[s].fields;
+       part != nullptr && !(part->number == -1 && part->group == 0xFF); ++part) {
+    if (part->group != 1) continue;
+    const FieldEntry* f = dd_find_field(2, part->number, m);
+    if (f == nullptr) return -1;
+    len += f->len;
+  }
+  return len;
+}
+
+// Whether the area's key definition and header agree with each other, with
+// the area's node and with the file: the parts sum to the header's key
+// length, a node holds two keys of it, and the nodes up to the capacity lie
+// inside the file. `raw` is the area's header; `size` the file's size.
+bool area_fits(int s, int m, const std::uint8_t* raw, std::int64_t size) {
+  const FileSlot& a = file_slots[s];
+  const int len = key_length(s, m);
+  if (len < 5 || len != get_be16(raw + 22)) return false;
+  if (IDX_NODE_HEAD + 2 * (len + 4) > a.rec_len) return false;
+  const std::int32_t cap = get_be32(raw + 8);
+  return cap >= 0 && a.area_base + (std::int64_t(cap) + 1) * a.rec_len <= size;
+}
+
 // Opens one key area of the master in slot m, after the area `prev` (the
 // master itself for the first). 0 or a code.
 int open_area(OpenCall& c, FileDescriptor& d, int m, int prev) {
@@ -662,7 +696,10 @@ int open_area(OpenCall& c, FileDescriptor& d, int m, int prev) {
       break;
     }
   }
-  if (std::strcmp(c.company, "00") == 0) return RC_OK;
+  if (std::strcmp(c.company, "00") == 0) {
+    const int len = key_length(s, m);
+    return len >= 5 && IDX_NODE_HEAD + 2 * (len + 4) <= fs.rec_len ? RC_OK : RC_INDEX_BAD;
+  }
   RecordFileHeader h{};
   std::uint8_t raw[kIndexHeaderSize];
   // The previous area's (or the master's) capacity gives where this one starts.
@@ -676,7 +713,10 @@ int open_area(OpenCall& c, FileDescriptor& d, int m, int prev) {
   fs.area_base = static_cast<std::int32_t>(base);
   rc = read_waiting(raw, kIndexHeaderSize, s);
   if (rc != RC_OK || raw[kIndexState] != 'N') return RC_INDEX_BAD;
-  return RC_OK;
+  std::int64_t size = 0;
+  rc = rec_file_size(m, &size);
+  if (rc != RC_OK) return rc;
+  return area_fits(s, m, raw, size) ? RC_OK : RC_INDEX_BAD;
 }
 
 // Step 5. 0, or a code with the failing file's number.

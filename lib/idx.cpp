@@ -1056,11 +1056,17 @@ std::int32_t idx_free_node() {
   if (h.in_use >= h.capacity) return -1;
   std::int32_t start = h.next_free;
   if (start < 1 || start > h.capacity) start = 1;
+  // A node beyond the file's end (5) ends that part of the scan: a capacity
+  // that claims more nodes than the file holds is not walked to its end.
   for (std::int32_t n = start; n <= h.capacity; ++n) {
-    if (rec_test_free(n, g_op.node_size, g_op.slot) == RC_OK) return n;
+    const int rc = rec_test_free(n, g_op.node_size, g_op.slot);
+    if (rc == RC_OK) return n;
+    if (rc == RC_SHORT) break;
   }
   for (std::int32_t n = 1; n < start; ++n) {
-    if (rec_test_free(n, g_op.node_size, g_op.slot) == RC_OK) return n;
+    const int rc = rec_test_free(n, g_op.node_size, g_op.slot);
+    if (rc == RC_OK) return n;
+    if (rc == RC_SHORT) break;
   }
   return -1;
 }
@@ -1108,10 +1114,13 @@ int idx_build_key(void* dest, std::int32_t recno, int data_slot, int key_slot, i
   const FieldEntry* part = file_slots[key_slot].fields;
   if (part == nullptr || table_end(*part) || part->group != 1) return build_key_error();
   auto* out = static_cast<std::uint8_t*>(dest);
+  // dest holds a node: a key that would not fit one is refused unwritten.
+  const int room = file_slots[key_slot].rec_len;
   int off = 0;
   for (; !table_end(*part) && part->group == 1; ++part) {
     const FieldEntry* f = dd_find_field(kDataGroup, part->number, data_slot);
     if (f == nullptr || f->value == nullptr) return build_key_error();
+    if (off + f->len + 4 > room) return build_key_error();
     bool before = recno < 0 && f->flag != DD_FLAG_PRIMARY && f->saved != nullptr;
     std::memcpy(out + off, before ? f->saved : f->value, f->len);
     off += f->len;

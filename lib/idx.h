@@ -173,10 +173,10 @@ std::int32_t idx_free_node();
 [[nodiscard]] int idx_finish(int slot);
 
 // Builds the key of the record in the record buffer of `data_slot` for key
-// slot `key_slot` into `dest` and sets `*len`; a negative record number builds
-// the before-image from the key fields' saved copies (parts flagged 'P' always
-// come from the current value). Answers 0, or 35 (after message 35 in section
-// 53) when the key slot has no key-part table or a part is not a field of the
-// data file's records.
+// slot `key_slot` into `dest` (room for the key slot's node size) and sets
+// `*len`; a key longer than a node is refused (35) before a byte is written; a negative record
+// number builds the before-image from the key fields' saved copies (parts flagged 'P' always come
+// from the current value). Answers 0, or 35 (after message 35 in section 53) when the key slot has
+// no key-part table or a part is not a field of the data file's records.
 [[nodiscard]] int idx_build_key(void* dest, std::int32_t recno, int data_slot, int key_slot,
                                 int* len);

@@ -212,6 +212,10 @@ int lock_release_span(std::int32_t recno, int len, int slot) {
 
 int lock_acquire_record(std::int32_t recno, int slot) {
   if (!slot_open(slot)) return RC_OK;
+  // Above a master's capacity lie its key areas, whose bytes only the index
+  // routines lock.
+  const std::int32_t cap = rec_layout_capacity(slot);
+  if (cap >= 0 && recno > cap) return RC_RANGE;
   return lock_acquire_span(recno, file_slots[slot].rec_len, slot);
 }
 

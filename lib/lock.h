@@ -43,7 +43,9 @@ struct LockEntry {
 
 extern LockEntry* lock_table[LOCK_TABLE_SIZE];
 
-// Locks one record of the slot with the slot's record length: lock_acquire_span.
+// Locks one record of the slot with the slot's record length: lock_acquire_span;
+// 34 (nothing locked) for a record above a master's capacity, where its key
+// areas lie (rec_layout_capacity).
 [[nodiscard]] int lock_acquire_record(std::int32_t recno, int slot);
 // The waiting form: lock_acquire_record tried again, with sys_delay between
 // tries, for as long as another station holds the record (6). Any other

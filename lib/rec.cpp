@@ -165,9 +165,33 @@ int rec_create(const char* path, int mode, int* slot) {
   return RC_OK;
 }
 
-int rec_delete_file(const char* path) {
-  if (os_file_delete(path) != RC_OK) return rec_map_error(REC_FN_DELETE, os_file_errno());
+int rec_file_size(int slot, std::int64_t* size) {
+  *size = 0;
+  Io io{};
+  const int rc = resolve(slot, &io);
+  if (rc != RC_OK) return rc;
+  if (os_file_size(io.fd, size) != RC_OK) return rec_map_error(REC_FN_SEEK, os_file_errno());
   return RC_OK;
+}
+
+std::int32_t rec_layout_capacity(int slot) {
+  if (!in_range(slot)) return -1;
+  const FileSlot& m = file_slots[slot];
+  if (m.type != 'M' || m.handle < 0 || m.rec_len < 1) return -1;
+  const int ks = m.key_slot[0];
+  if (!in_range(ks) || file_slots[ks].handle != REC_HANDLE_AREA) return -1;
+  const std::int32_t base = file_slots[ks].area_base;
+  if (base < 1 || base % m.rec_len != 0 || base / m.rec_len < 3) return -1;
+  return base / m.rec_len - 3;
+}
+
+int rec_delete_file(const char* path) {
+  const int rc = os_file_delete(path);
+  if (rc == RC_OK) return RC_OK;
+  // A file in use answers as an open in use does (7), not through the
+  // delete's table, where a denial is "not found".
+  if (os_file_errno() == 0) return rc;
+  return rec_map_error(REC_FN_DELETE, os_file_errno());
 }
 
 int rec_open(const char* path, int flags, int* slot) {

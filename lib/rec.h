@@ -102,7 +102,9 @@ extern FileSlot file_slots[REC_SLOT_COUNT];
 // with *slot -1.
 [[nodiscard]] int rec_create(const char* path, int mode, int* slot);
 
-// Deletes the file at `path`. 0, or 1 missing (also denied, as DOS answered), ...
+// Deletes the file at `path`. 0; 7 when another open file holds it (another
+// station, or an open slot of this one: close it first), the file untouched;
+// 1 missing (also denied, as DOS answered), ...
 [[nodiscard]] int rec_delete_file(const char* path);
 
 // Opens an existing file for reading and writing into the first free slot:
@@ -148,6 +150,15 @@ int rec_find_slot(const char* module, const char* company, int file_no);
 // code (5 beyond the end of the file).
 [[nodiscard]] int rec_test_free(std::int32_t recno, int len, int slot);
 [[nodiscard]] int rec_is_free(std::int32_t recno, int slot);
+
+// The capacity of a master slot as its layout fixes it: its first key area
+// starts at (capacity + 3) x record length. -1 when the slot is no master
+// with a key area on disk (the capacity is then only in its header).
+std::int32_t rec_layout_capacity(int slot);
+
+// The size in bytes of the slot's file (a key area's: its master's). 0, 11
+// slot not open, 12 no descriptor, or the mapped failure.
+[[nodiscard]] int rec_file_size(int slot, std::int64_t* size);
 
 // Fills the slot's record buffer (record length bytes) with 0xFF.
 void rec_clear_buffer(int slot);

@@ -300,6 +300,24 @@ int op_delete(int group, std::int32_t recno, int slot) {
   return rc != RC_OK ? rc : key_rc;
 }
 
+// The file's capacity: fixed by where its first key area starts, else read
+// from its header (waiting while an add or delete holds it). 0 or a code.
+int capacity_of(int slot, std::int32_t* cap) {
+  *cap = rec_layout_capacity(slot);
+  if (*cap >= 0) return RC_OK;
+  if (file_slots[slot].handle < 0) {  // kept in memory: no header to go by
+    *cap = INT32_MAX;
+    return RC_OK;
+  }
+  std::uint8_t raw[REC_HEADER_SIZE];
+  int rc;
+  while ((rc = rec_read(raw, 0, REC_HEADER_SIZE, slot)) == RC_LOCKED) sys_delay();
+  if (rc != RC_OK) return rc;
+  *cap = static_cast<std::int32_t>((std::uint32_t{raw[8]} << 24) | (std::uint32_t{raw[9]} << 16) |
+                                   (std::uint32_t{raw[10]} << 8) | raw[11]);
+  return RC_OK;
+}
+
 }  // namespace
 
 int rec_error(int code, int slot) {
@@ -379,7 +397,13 @@ int rec_update_keys(std::int32_t recno, int slot, int key, int mode) {
 
 int rec_op(int group, std::int32_t* recno, int slot, char op) {
   if (!slot_ok(slot)) return rec_error(RC_NOT_OPEN, slot);
-  if (op != 'A' && group == REC_GROUP_DATA && *recno < 1) return rec_error(RC_RANGE, slot);
+  if (op != 'A' && group == REC_GROUP_DATA) {
+    if (*recno < 1) return rec_error(RC_RANGE, slot);
+    std::int32_t cap = 0;
+    const int rc = capacity_of(slot, &cap);
+    if (rc != RC_OK) return rec_error(rc, slot);
+    if (*recno > cap) return rec_error(RC_RANGE, slot);
+  }
   switch (op) {
     case 'G':
     case 'g':

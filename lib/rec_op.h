@@ -32,7 +32,8 @@ inline constexpr int REC_GROUP_DATA = 2;     // records 1 to capacity
 // back in *recno), 'D' delete, 'G' get (waiting while another station holds
 // the record), 'g' get (6 at once), 'P' put (re-indexing keys whose parts
 // changed), 'p' put (inserting every key). Returns 0; 34 for a record number
-// below 1 in group 2 (nothing done); 36 when the slot has no field of the
+// below 1 or above the file's capacity in group 2 (nothing read, written or
+// locked); 36 when the slot has no field of the
 // group (35 for 'A' and 'D'); 31 when the file is full; 6 from 'g'; a read,
 // write or lock code; for 'A' and 'D' a key index code. Every code but 6 from
 // 'g' is reported (section 58) unless a message was already shown.

@@ -86,7 +86,10 @@ int wk_create(const void* header, int len, int* slot) {
   if (rc != RC_OK) return rc;
   rc = rec_create(name, 1, slot);
   if (rc != RC_OK) {
-    (void)wk_delete();
+    // A file that another open holds (7) is that process's work file, in
+    // use: it is left alone. Any other failure takes away what the create
+    // may have left behind.
+    if (rc != RC_FILE_LOCKED) (void)wk_delete();
     return wk_error(3, rc);
   }
   rc = rec_write(header, 0, len, *slot);

@@ -148,8 +148,23 @@ int os_file_close(int fd) {
 
 int os_file_delete(const char* path) {
   const std::string name = os_file_upper_name(path);
-  if (os_calls.unlink(name.c_str()) != 0) return fail(errno);
-  return RC_OK;
+  // The file's own share lock decides: a description of our own holding the
+  // exclusive sentinel lock proves that no other open file (another station,
+  // or another open in this process) has the file, and keeps any from taking
+  // it until the name is gone. A file that cannot be opened at all (no such
+  // file, no right to open it) is left to the unlink's own answer.
+  int f = open_retry(name.c_str(), O_RDWR);
+  if (f < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    f = open_retry(name.c_str(), O_RDONLY);
+  if (f >= 0 && take_share_lock(f, true) != RC_OK) {
+    drop(f);
+    g_errno = 0;  // no system error: the file is in use
+    return RC_FILE_LOCKED;
+  }
+  int rc = RC_OK;
+  if (os_calls.unlink(name.c_str()) != 0) rc = fail(errno);
+  if (f >= 0) drop(f);
+  return rc;
 }
 
 int os_file_size(int fd, std::int64_t* size) {

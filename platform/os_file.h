@@ -38,7 +38,7 @@ int os_error_code(int err);
 
 // The errno that the last failing os_file_* or os_lock_* call kept (EAGAIN for a
 // range held by another open file, EACCES for a share-mode conflict, 0 for a
-// short transfer).
+// short transfer and for a delete refused because the file is in use).
 int os_file_errno();
 
 // The path with its file-name part upper-cased.
@@ -60,7 +60,10 @@ std::string os_file_upper_name(const char* path);
 // (the descriptor is gone either way).
 [[nodiscard]] int os_file_close(int fd);
 
-// Deletes a file by path. 0, or 1 missing, 7 denied, ...
+// Deletes a file by path, unless another open file holds it (another station,
+// or another open of this process, in either share mode): that gives 7 with
+// os_file_errno() 0, as a sharing violation did, and the file stays. 0, or 1
+// missing, 7 denied (errno kept), ...
 [[nodiscard]] int os_file_delete(const char* path);
 
 // The file's size in bytes. 0, or the code of the failed fstat.

@@ -98,6 +98,24 @@ TEST_F(OsFileTest, ShareModesOfTwoDescriptions) {
   open_fd(true, RC_FILE_LOCKED);
 }
 
+// A file another description holds open, shared or exclusive, is not
+// deleted: 7 with no system error behind it, the file and its bytes stay.
+// Once that description is closed the same delete succeeds.
+TEST_F(OsFileTest, ADeleteOfAFileAnotherDescriptionHoldsIsRefused) {
+  for (bool exclusive : {false, true}) {
+    std::ofstream(path_, std::ios::binary) << std::string(100, 'a');
+    int fd = -1;
+    ASSERT_EQ(os_file_open(path_.c_str(), exclusive, &fd), RC_OK);
+    EXPECT_EQ(os_file_delete(path_.c_str()), RC_FILE_LOCKED) << exclusive;
+    EXPECT_EQ(os_file_errno(), 0);
+    EXPECT_EQ(contents(), std::string(100, 'a')) << exclusive;
+    ASSERT_EQ(os_file_close(fd), RC_OK);
+    EXPECT_EQ(os_file_delete(path_.c_str()), RC_OK) << exclusive;
+    EXPECT_FALSE(std::filesystem::exists(path_)) << exclusive;
+  }
+  EXPECT_EQ(os_file_delete(path_.c_str()), RC_NOT_FOUND);
+}
+
 TEST_F(OsFileTest, CreateTruncatesOnlyUnderTheExclusiveLock) {
   int fd = -1;
   EXPECT_EQ(os_file_create(path_.c_str(), false, &fd), RC_EXISTS);

@@ -224,6 +224,117 @@ TEST_F(Opens, DictionaryDataThatWouldOverrunItsTablesIsRefused) {
   }
 }
 
+// Key areas that the index routines could not walk safely are refused at the
+// open (32, which the open reports with the key file's name): a key
+// definition whose parts do not sum to the area's key length (stale bytes in
+// place of the record number), or name no data field; a header key length
+// that no longer fits two keys in a node; a last area whose capacity claims
+// nodes past the end of the file. Damage to the dictionary (file 11's key
+// parts) and to the data file (the third area's header, after 400 records of
+// 40, 303 nodes of 128 and 353 of 96).
+TEST_F(Opens, KeyAreasThatDisagreeWithTheirDefinitionOrTheirFileAreRefused) {
+  const std::string dict = user + "KXTS01FR.DAT";
+  const std::string data = user + "KXTS0108.DAT";
+  const Bytes good_dict = read_file(dict);
+  const Bytes good_data = read_file(data);
+  std::size_t parts = 0;
+  for (std::size_t r = 148; r + 148 <= good_dict.size(); r += 148)
+    if (good_dict[r] == 11 && good_dict[r + 1] == 1) parts = r;
+  ASSERT_NE(parts, 0u);
+  const std::size_t area = 403 * 40 + 303 * 128 + 353 * 96;
+  ASSERT_EQ(be32(good_data, area + 8), 400);
+  struct Damage {
+    const char* what;
+    bool in_dict;
+    std::size_t at;
+    Bytes bytes;
+  };
+  const Damage cases[] = {
+      {"a part longer than the header's key", true, parts + 4, {0, 4}},
+      {"a part that is no data field", true, parts + 4, {0, 99}},
+      {"a header key length the parts do not make", false, area + 22, {0, 12}},
+      {"a key length beyond the node", false, area + 22, {0, 60}},
+      {"a capacity past the end of the file", false, area + 8, {0x41, 0x41, 0x41, 0x41}},
+      {"a capacity one node past the end", false, area + 8, {0, 0, 1, 0x93}},
+  };
+  for (const Damage& d : cases) {
+    Bytes b = d.in_dict ? good_dict : good_data;
+    std::copy(d.bytes.begin(), d.bytes.end(), b.begin() + static_cast<long>(d.at));
+    write_file(d.in_dict ? dict : data, b);
+    int s = -1;
+    FileListEntry list[] = {{-8, DD_SHARED, &s}, {0, 0, nullptr}};
+    EXPECT_EQ(dd_open_files("KXTS", "01", list), -1) << d.what;
+    EXPECT_EQ(s, -1) << d.what;
+    for (int i = 0; i < REC_SLOT_COUNT; ++i)
+      EXPECT_EQ(file_slots[i].handle, REC_HANDLE_FREE) << d.what << " slot " << i;
+    write_file(dict, good_dict);
+    write_file(data, good_data);
+  }
+  // The undamaged file opens, and the last capacity that fits does too.
+  Bytes b = good_data;
+  const std::int64_t nodes = (static_cast<std::int64_t>(b.size()) - area) / 64 - 1;
+  b[area + 8] = 0;
+  b[area + 9] = 0;
+  b[area + 10] = static_cast<std::uint8_t>(nodes >> 8);
+  b[area + 11] = static_cast<std::uint8_t>(nodes);
+  write_file(data, b);
+  int s = -1;
+  FileListEntry list[] = {{-8, DD_SHARED, &s}, {0, 0, nullptr}};
+  EXPECT_EQ(dd_open_files("KXTS", "01", list), 0);
+}
+
+// A key is built into room for one node of its area: a key that would be
+// longer is refused before a byte is written.
+TEST_F(Opens, AKeyLongerThanItsNodeIsNotBuilt) {
+  int s = -1;
+  FileListEntry list[] = {{8, DD_SHARED, &s}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  const int area = file_slots[s].key_slot[0];  // code (T 8) and the number: 12 bytes
+  msg_shown = 1;
+  for (const int node : {11, 12}) {
+    file_slots[area].rec_len = node;
+    Bytes room(node + 8, 0xEE);
+    int len = 0;
+    const int rc = idx_build_key(room.data(), 1, s, area, &len);
+    EXPECT_EQ(rc, node < 12 ? RC_NO_FIELD : 0) << node;
+    for (int i = node; i < node + 8; ++i) EXPECT_EQ(room[i], 0xEE) << node << " byte " << i;
+  }
+  file_slots[area].rec_len = 128;
+  msg_shown = 0;
+}
+
+// A master whose record is shorter than the 16-byte file header would lay
+// record 1 over the header: its description is refused.
+TEST(OpenLayout, AMasterShorterThanTheFileHeaderIsRefused) {
+  TempDir src, data;
+  std::filesystem::create_directories(src.path() + "dict");
+  std::ofstream(src.path() + "demo.toml") << "[[company]]\nmodule = \"KXTS\"\ncode = \"01\"\n";
+  std::ofstream(src.path() + "dict/KXTS.toml")
+      << "module = \"KXTS\"\n[[file]]\nnumber = 1\ncapacity = 5\n"
+         "fields = [{no = 1, type = \"T\", len = 4}]\n";
+  KitContext ctx;
+  ASSERT_EQ(kit_prepare(ctx, data.path(), src.path(), true), 0);
+  ASSERT_EQ(kit_run(ctx, false), 0);
+  const std::string dict = ctx.user + "KXTS01FR.DAT";
+  const Bytes good = read_file(dict);
+  std::size_t desc = 0;
+  for (std::size_t r = 148; r + 148 <= good.size(); r += 148)
+    if (good[r] == 1 && good[r + 1] == 0) desc = r;
+  ASSERT_NE(desc, 0u);
+  for (const int len : {15, 8, 4, 16}) {
+    Bytes b = good;
+    b[desc + 2] = 0;
+    b[desc + 3] = static_cast<std::uint8_t>(len);
+    write_file(dict, b);
+    int s = -1;
+    FileListEntry list[] = {{-1, DD_SHARED, &s}, {0, 0, nullptr}};
+    msg_shown = 1;
+    EXPECT_EQ(dd_open_files("KXTS", "01", list), len < 16 ? -1 : 0) << len;
+    msg_shown = 0;
+    rec_close_all();
+  }
+}
+
 TEST(OpenLimits, MoreThan26DescriptorsInOneCallAreRefused) {
   // Four masters of seven keys each: 32 descriptors.
   TempDir src, data;
@@ -499,6 +610,43 @@ TEST_F(Records, DeletingTheHighestLowersTheHighestAndTheHint) {
   r = 3;
   EXPECT_EQ(rec_op(2, &r, slot, 'D'), 0);
   EXPECT_EQ(header(slot).in_use, 1);
+  EXPECT_EQ(check_faults("orders"), 0);
+}
+
+// Above the capacity (400) lie the key areas: record 403 is the first area's
+// header. Every operation on such a number and the record lock answer 34 and
+// touch nothing: the file's bytes stay, the buffer is not filled from the
+// areas, and no lock is left for another station's index calls to meet.
+TEST_F(Records, RecordNumbersAboveTheCapacityAreRefused) {
+  add("A0000001");
+  msg_shown = 1;
+  const std::string path = user + "KXTS0108.DAT";
+  const Bytes before = read_file(path);
+  for (const std::int32_t recno : {401, 402, 403, 404, 1000, INT32_MAX}) {
+    for (const char op : {'G', 'g', 'P', 'p', 'D'}) {
+      fill("Z0000009", 7, 7, "BUFFER");
+      const Bytes buffer(file_slots[slot].fields[0].value, file_slots[slot].fields[0].value + 40);
+      std::int32_t n = recno;
+      EXPECT_EQ(rec_op(2, &n, slot, op), RC_RANGE) << op << " " << recno;
+      EXPECT_EQ(Bytes(file_slots[slot].fields[0].value, file_slots[slot].fields[0].value + 40),
+                buffer)
+          << op << " " << recno;
+    }
+    EXPECT_EQ(lock_acquire_record(recno, slot), RC_RANGE) << recno;
+  }
+  EXPECT_EQ(lock_acquire_record(400, slot), 0);  // the last record is still a record
+  lock_release_record(400, slot);
+  EXPECT_EQ(read_file(path), before);
+  ChildStation other([&](ChildStation&) {
+    int s = -1;
+    if (rec_open(path.c_str(), 0, &s) != 0) return 1;
+    for (int i = 0; i < 3; ++i) {
+      const FileSlot& a = file_slots[area(i)];
+      if (lock_acquire_region(s, a.area_base, a.rec_len * 8) != 0) return 2 + i;
+    }
+    return 0;
+  });
+  EXPECT_EQ(other.join(), 0);
   EXPECT_EQ(check_faults("orders"), 0);
 }
 
@@ -793,6 +941,31 @@ TEST_F(PathsAndWork, WorkFilesAreNamedCreatedAndDeleted) {
   EXPECT_EQ(wk_delete(), 0);
   EXPECT_FALSE(std::filesystem::exists(want));
   EXPECT_EQ(wk_delete(), 0);  // a work file that is not there
+}
+
+// Two processes of one station number: the second one's wk_create meets the
+// first one's work file open and answers 7 without deleting it, and a plain
+// delete of it is refused the same way; the first keeps its file and its
+// header, which it can still read by name after the second gave up.
+TEST_F(PathsAndWork, ASecondProcessOfTheStationLeavesTheFirstOnesWorkFile) {
+  char name[256];
+  ASSERT_EQ(wk_name(name), 0);
+  const std::uint8_t head[6] = {1, 2, 3, 4, 5, 6};
+  int s = -1;
+  ASSERT_EQ(wk_create(head, sizeof head, &s), 0);
+  ChildStation second([&](ChildStation&) {
+    int t = -1;
+    msg_shown = 1;
+    if (wk_create("other", 5, &t) != RC_FILE_LOCKED || t != -1) return 1;
+    if (wk_delete() != 0) return 2;  // wk_delete reports nothing of the delete
+    if (rec_delete_file(name) != RC_FILE_LOCKED) return 3;
+    return 0;
+  });
+  EXPECT_EQ(second.join(), 0);
+  EXPECT_TRUE(std::filesystem::exists(name));
+  (void)rec_close(s);
+  EXPECT_EQ(read_file(name), Bytes(head, head + 6));
+  EXPECT_EQ(rec_delete_file(name), 0);
 }
 
 TEST_F(PathsAndWork, NoWorkFileWithoutAPathEntry) {

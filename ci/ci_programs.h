@@ -4,3 +4,5 @@
 #pragma once
 
 void KXCI00();  // the module menu (ci/ci_menu.cpp, oe/oe_menu.h)
+void KXCI01();  // Information Master (ci/information_master.cpp)
+void KXCI03();  // Quick Edit (ci/quick_edit.cpp)

@@ -5,9 +5,9 @@
 // clang-format off
 const DispatchEntry kxci0002_table[] = {
     {"KXCI00", KXCI00, "00"},
-    {"KXCI01", nullptr, "00"},
+    {"KXCI01", KXCI01, "00"},
     {"KXCI02", nullptr, "00"},
-    {"KXCI03", nullptr, "00"},
+    {"KXCI03", KXCI03, "00"},
     {"KXCI04", nullptr, "00"},
     {"KXCI05", nullptr, "00"},
     {"KXCI06", nullptr, "00"},

@@ -61,11 +61,18 @@ void bell() {
   scr_flush();
 }
 
-// The number of an all-digit answer of one or two digits, else -1.
+// The number of an answer that begins with a digit, read as the C library's
+// atoi reads it: the leading digits, anything after them ignored ("001" is 1,
+// "5A" is 5); -1 for an answer that does not begin with a digit or whose
+// number is above 99.
 int answer_number(const char* answer) {
-  const std::size_t n = std::strlen(answer);
-  if (n < 1 || n > 2 || !is_digit(answer[0]) || (n == 2 && !is_digit(answer[1]))) return -1;
-  return n == 1 ? answer[0] - '0' : (answer[0] - '0') * 10 + (answer[1] - '0');
+  if (!is_digit(answer[0])) return -1;
+  int v = 0;
+  for (const char* p = answer; is_digit(*p); ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > 99) return -1;
+  }
+  return v;
 }
 
 void menu_help() {

@@ -90,6 +90,10 @@ TEST_F(MenuTest, Answers) {
       {"7\r", 1, 4 + 7},
       {"0\r", 1, 4 + 0},
       {"99\r", 1, 4 + 99},
+      {"001\r", 1, 4 + 1},  // the number as atoi reads it: leading zeros
+      {"5a\r", 1, 4 + 5},   // and anything after the digits
+      {"100\rh\r", 1, 1},   // above 99: asked again
+      {"099\r", 1, 4 + 99},
       {"#\rn\r", 1, 3},    // the number prompt, then an
                            // item
       {"\rx\rh\r", 1, 1},  // empty and unknown answers are asked again

@@ -115,11 +115,15 @@ void show_line(const char* line) {
   msg_shown = 1;
 }
 
-// A console that is not a terminal (a batch run, a pipe) has nobody to press
-// RTN: the line is written and the run goes on.
+// A console that is not a terminal (a batch run, a pipe, the data kit) has
+// nobody to press RTN: the line is written and the run goes on.
 void show_console(const char* line) {
-  pf_printf("\n\a%s\nPress Press RTN To Continue:", line);
-  if (os_term_interactive()) kbd_get_key(0);
+  if (os_term_interactive()) {
+    pf_printf("\n\a%s\nPress RTN To Continue:", line);
+    kbd_get_key(0);
+  } else {
+    pf_printf("\n%s\n", line);
+  }
   msg_shown = 1;
 }
 

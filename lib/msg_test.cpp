@@ -16,6 +16,7 @@
 #include "lib/scr.h"
 #include "lib/ses.h"
 #include "platform/os_calls.h"
+#include "platform/os_term.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/tmpdir.h"
 
@@ -240,14 +241,24 @@ TEST_F(MsgTest, ConsoleFormBeforeTheScreenIsActive) {
   ses_screen_active = 0;
   con.clear_output();
   con.type("\r");
+  con.type("x");  // left for the batch form below
   msg_report(50, 6, nullptr);
   char line[100];
   std::snprintf(line, sizeof line, "KXOE01:03.00:50/6R-%-58.58s",
                 "Record In Use By Another Station");
   // The console output turns each line feed into CR LF.
-  EXPECT_EQ(con.output(), std::string("\r\n\a") + line + "\r\nPress Press RTN To Continue:");
-  EXPECT_EQ(con.keys_left(), 0u);
+  EXPECT_EQ(con.output(), std::string("\r\n\a") + line + "\r\nPress RTN To Continue:");
+  EXPECT_EQ(con.keys_left(), 1u);  // the RTN taken, the x left
   EXPECT_EQ(msg_shown, 1);
+  // Without a terminal (a batch run, the data kit) the line stands alone and
+  // no key is taken.
+  msg_shown = 0;
+  con.clear_output();
+  os_term_set_interactive(false);
+  msg_report(50, 6, nullptr);
+  os_term_set_interactive(true);
+  EXPECT_EQ(con.output(), std::string("\r\n") + line + "\r\n");
+  EXPECT_EQ(con.keys_left(), 1u);
 }
 
 TEST_F(MsgTest, CopiesLoadedOnceServeWithoutTheFile) {

@@ -152,10 +152,12 @@ void next_after_failure() {
     }
     return;
   }
-  if (ses_module_code[0] != 0) {
+  // The product level ORAX has no module menu: its menu is the product menu.
+  if (ses_module_code[0] != 0 && std::strcmp(ses_module_code, "ORAX") != 0) {
     pf_sprintf(pgm_request_text, "%s00%02d.OVR", ses_module_code, SYS_OVERLAY_RELEASE);
     ses_module_code[0] = 0;
   } else {
+    ses_module_code[0] = 0;
     copy_text(pgm_request_text, sizeof pgm_request_text, PGM_PRODUCT_MENU);
   }
 }

@@ -62,25 +62,90 @@ int kit_run(KitContext& ctx, bool checkers) {
   return 0;
 }
 
+namespace {
+
+// The sources of a demo: demo.toml and the dictionary source of every module
+// it names. 0, or 2 after a message naming what is missing.
+int check_sources(KitContext& ctx) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(ctx.sources, ec)) {
+    ctx.fail(ctx.sources, "no such source folder");
+    return 2;
+  }
+  const std::string demo = ctx.sources + "demo.toml";
+  if (!fs::is_regular_file(demo, ec)) {
+    ctx.fail(demo, "missing: the sources name no data set");
+    return 2;
+  }
+  try {
+    ctx.demo = toml::parse_file(demo);
+  } catch (const toml::parse_error& e) {
+    return ctx.fail(demo, std::string(e.description()));
+  }
+  int missing = 0;
+  if (const toml::array* cs = ctx.demo["company"].as_array()) {
+    for (const toml::node& n : *cs) {
+      const toml::table* t = n.as_table();
+      const std::string module = t ? (*t)["module"].value_or(std::string()) : std::string();
+      const std::string dict = ctx.sources + "dict/" + module + ".toml";
+      if (!module.empty() && !fs::is_regular_file(dict, ec)) {
+        ctx.fail(dict, "missing: demo.toml names module " + module);
+        missing = 2;
+      }
+    }
+  }
+  return missing;
+}
+
+// Whether the folder holds a data set: a station configuration or a
+// dictionary in its user or files folder.
+bool holds_data_set(const KitContext& ctx) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const std::string& sub : {ctx.user, ctx.files}) {
+    for (const fs::directory_entry& e : fs::directory_iterator(sub, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name == "UTCONFIG.DAT" || (name.size() == 12 && name.compare(6, 6, "FR.DAT") == 0))
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int kit_prepare(KitContext& ctx, const std::string& dir, const std::string& sources, bool create) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (create) fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir)) return ctx.fail(dir, "not a folder");
+  ctx.sources = with_slash(sources.empty() ? std::string(KX_SOURCE_DIR) + "/kit" : sources);
+  if (create) {
+    // Nothing is written before the sources are known to be whole.
+    if (const int rc = check_sources(ctx); rc != 0) return rc;
+    fs::create_directories(dir, ec);
+  }
+  if (!fs::is_directory(dir)) {
+    ctx.fail(dir, create ? "not a folder" : "no data set found (no such folder)");
+    return create ? 1 : 2;
+  }
   ctx.dir = with_slash(fs::absolute(dir).lexically_normal().string());
   ctx.files = ctx.dir + "files/";
   ctx.user = ctx.dir + "user/";
   if (create) {
     fs::create_directories(ctx.files, ec);
     fs::create_directories(ctx.user, ec);
-  }
-  ctx.sources = with_slash(sources.empty() ? std::string(KX_SOURCE_DIR) + "/kit" : sources);
-  const std::string demo = ctx.sources + "demo.toml";
-  if (fs::exists(demo)) {
-    try {
-      ctx.demo = toml::parse_file(demo);
-    } catch (const toml::parse_error& e) {
-      return ctx.fail(demo, std::string(e.description()));
+  } else {
+    if (!holds_data_set(ctx)) {
+      ctx.fail(ctx.dir, "no data set found (no UTCONFIG.DAT and no dictionary in user/ or files/)");
+      return 2;
+    }
+    const std::string demo = ctx.sources + "demo.toml";
+    if (fs::exists(demo, ec)) {
+      try {
+        ctx.demo = toml::parse_file(demo);
+      } catch (const toml::parse_error& e) {
+        return ctx.fail(demo, std::string(e.description()));
+      }
     }
   }
   // The system finds its files through these, as on a station.

@@ -24,6 +24,7 @@ const DispatchEntry KORAX_TABLE[] = {{KORAX_OWN_NAME, korax_product_menu, "X."},
 namespace {
 
 constexpr const char* kTitle = "Product Menu";
+constexpr const char* kVersion = "03.00";
 constexpr int kFirstRow = 7;
 
 // The header line, the frame lines and the list of the modules.
@@ -37,6 +38,7 @@ void paint() {
   form_line_chars(line);  // the station's horizontal line character
   (void)scr_print_at(1, 0, SCR_REVERSE, "%s", line);
   (void)scr_print_at(21, 0, SCR_REVERSE, "%s", line);
+  (void)scr_print_at(21, 5, SCR_REVERSE, "%s", "F1=Help");
   for (int i = 0; i < KORAX_MODULES; ++i) {
     (void)scr_print_at(kFirstRow + 2 * i, 28, SCR_BRIGHT, "%c", KORAX_MODULE_TITLES[i][0]);
     (void)scr_print_at(kFirstRow + 2 * i, 31, 0, "%s", KORAX_MODULE_TITLES[i]);
@@ -46,7 +48,10 @@ void paint() {
 }  // namespace
 
 void korax_product_menu() {
-  ses_module_code[0] = 0;  // a load error comes back here, not to a module menu
+  // The product level: its help file is ORAXHELP.DAT, and the break menu's
+  // Module menu and a fatal message come back here.
+  pf_sprintf(ses_module_code, "%s", KORAX_MODULE);
+  pf_sprintf(ses_version, "%s", kVersion);
   ses_program_number = 0;
   pf_sprintf(ses_title, "%s", kTitle);
   ses_station_setup();

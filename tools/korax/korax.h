@@ -9,13 +9,18 @@
 // ("KXOE0002.OVR"), and the dispatcher starts that module's executable
 // through the launcher KORAXC.EXE as it starts any other overlay; when it
 // cannot, the load error is shown and the product menu comes back. Quit
-// clears the screen and ends the run with status 0.
+// clears the screen and ends the run with status 0. The program runs as the
+// product level ORAX (the module code of the dispatcher's context).
 //
 // Order of calls: main installs KORAX_TABLE under KORAX_OWN_NAME and runs
 // pgm_main.
 #pragma once
 
 #include "lib/pgm.h"
+
+// The module code of the product level: F1 on the menu line shows the
+// menu help of ORAXHELP.DAT, and the break menu's "Module menu" is this menu.
+inline constexpr const char* KORAX_MODULE = "ORAX";
 
 // The executable's built-in name: the product menu's request.
 inline constexpr const char* KORAX_OWN_NAME = "KORAX.OVR";

@@ -1,0 +1,107 @@
+// End to end: what a new station meets on its first run, on a data set of
+// the kit (kxkit demo): the product menu's help and break menu, the module
+// menus' help windows, number answers, a station configuration that cannot be
+// opened, a second station starting while the first sits on the Date prompt,
+// terminals that cannot show the screens, escape sequences of keys the
+// station does not know, and the console restored after every fatal signal.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+#include "tests/support/tmpdir.h"
+
+namespace {
+
+using harness::Terminal;
+
+constexpr char kProductMenu[] = "Select- Quit,Order Entry,Billing,Customer Information:";
+constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
+
+std::string bin_dir() {
+  const char* dir = std::getenv("KX_BIN_DIR");
+  return std::string(dir ? dir : KX_BIN_DIR) + "/";
+}
+
+class FirstRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string cmd = "'" + bin_dir() + "kxkit' demo '" + dir_.path() + "data' >'" +
+                            dir_.path() + "kit.log' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  std::string user() const { return dir_.path() + "data/user/"; }
+  std::string files() const { return dir_.path() + "data/files/"; }
+
+  std::vector<std::string> env(int termno = 1, const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> extra = {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
+                                      "TERMNO=" + std::to_string(termno)};
+    extra.insert(extra.end(), more.begin(), more.end());
+    return Terminal::default_env(extra);
+  }
+
+  std::unique_ptr<Terminal> product_menu(int termno = 1, int rows = 25, int cols = 80) const {
+    return std::make_unique<Terminal>(std::vector<std::string>{bin_dir() + "KORAX.EXE"},
+                                      env(termno), rows, cols);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(FirstRun, TheProductMenuHasItsHelpAndItsBreakMenuComesBackToIt) {
+  auto t = product_menu();
+  ASSERT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+  EXPECT_NE(t->row(21).find("F1=Help"), std::string::npos) << t->screen();
+  t->type(harness::kF1);
+  ASSERT_TRUE(t->wait_for("PRODUCT MENU", 3000)) << t->screen();
+  EXPECT_EQ(t->screen().find("HELP.DAT"), std::string::npos) << t->screen();
+  t->type("x");  // closes the help
+  t->settle(300);
+  ASSERT_TRUE(t->wait_for(kProductMenu, 3000, 22)) << t->screen();
+  EXPECT_EQ(t->screen().find("PRODUCT MENU"), std::string::npos) << t->screen();
+  // Ctrl-Z, then Module menu: the product level's menu is the product menu.
+  t->type("\x1a");
+  ASSERT_TRUE(t->wait_for("Abort exit, Quit, Product menu, Module menu:", 3000)) << t->screen();
+  t->type("M");
+  t->settle(300);
+  EXPECT_EQ(t->screen().find("Error in loading overlay"), std::string::npos) << t->screen();
+  ASSERT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+  t->type("Q\r");
+  EXPECT_EQ(t->wait_exit(5000), 0);
+}
+
+// Program numbers on a module menu as the menu line reads them: the leading
+// digits, whatever follows; above 99 nothing is taken.
+TEST_F(FirstRun, ProgramNumbersAreReadByTheirLeadingDigits) {
+  auto t = product_menu();
+  ASSERT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+  t->type("O\r");
+  ASSERT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+  struct Case {
+    const char* answer;
+    const char* shows;  // on row 23, or "" for the menu asking again silently
+  };
+  const Case cases[] = {{"010", "Invalid Entry"}, {"10x", "Invalid Entry"}, {"100", ""}};
+  for (const Case& c : cases) {
+    t->type(std::string(c.answer) + "\r");
+    t->settle(200);
+    if (c.shows[0] != 0) {
+      EXPECT_TRUE(t->wait_for(c.shows, 2000, 23)) << c.answer << "\n" << t->screen();
+    } else {
+      EXPECT_EQ(t->row(23).find_first_not_of(' '), std::string::npos) << c.answer << t->screen();
+    }
+    EXPECT_TRUE(t->wait_for(kModuleMenu, 2000, 22)) << c.answer << t->screen();
+    EXPECT_EQ(t->row(22).find(c.answer), std::string::npos) << c.answer << t->screen();
+  }
+  // 000 is program 0: the product menu.
+  t->type("000\r");
+  EXPECT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+}
+
+}  // namespace

@@ -64,8 +64,20 @@ int kit_run(KitContext& ctx, bool checkers) {
 
 namespace {
 
-// The sources of a demo: demo.toml and the dictionary source of every module
-// it names. 0, or 2 after a message naming what is missing.
+// Whether the sources hold a dictionary, screens or print layouts of the
+// module (a data set of layouts alone has no dictionary).
+bool module_has_source(const KitContext& ctx, const std::string& module) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_regular_file(ctx.sources + "dict/" + module + ".toml", ec)) return true;
+  if (fs::is_regular_file(ctx.sources + "screens/" + module + ".toml", ec)) return true;
+  for (const fs::directory_entry& e : fs::directory_iterator(ctx.sources + "layouts", ec))
+    if (e.path().filename().string().compare(0, module.size(), module) == 0) return true;
+  return false;
+}
+
+// The sources of a demo: demo.toml and a source (dictionary, screens or
+// layouts) of every module it names. 0, or 2 after a message naming what is missing.
 int check_sources(KitContext& ctx) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -88,11 +100,10 @@ int check_sources(KitContext& ctx) {
     for (const toml::node& n : *cs) {
       const toml::table* t = n.as_table();
       const std::string module = t ? (*t)["module"].value_or(std::string()) : std::string();
-      const std::string dict = ctx.sources + "dict/" + module + ".toml";
-      if (!module.empty() && !fs::is_regular_file(dict, ec)) {
-        ctx.fail(dict, "missing: demo.toml names module " + module);
-        missing = 2;
-      }
+      if (module.empty() || module_has_source(ctx, module)) continue;
+      ctx.fail(ctx.sources + "dict/" + module + ".toml",
+               "missing: demo.toml names module " + module + ", whose sources are not there");
+      missing = 2;
     }
   }
   return missing;

@@ -69,10 +69,10 @@ int kit_run(KitContext& ctx, bool checkers);
 // Fills the context for the data set at `dir` and the sources at `sources`
 // (empty: the repository's kit/ folder), sets QUSER and QFILES, creates the
 // folders when `create`. 0; 1 after a message; 2 after a message when
-// `create` and the sources are missing or lack demo.toml or the dictionary
-// source of a module it names (nothing is written then), or when not
-// `create` and `dir` holds no data set (no such folder, or no UTCONFIG.DAT
-// and no dictionary in its user/ or files/ folder).
+// `create` and the sources are missing or lack demo.toml or any source
+// (dictionary, screens, layouts) of a module it names (nothing is written
+// then), or when not `create` and `dir` holds no data set (no such folder,
+// or no UTCONFIG.DAT and no dictionary in its user/ or files/ folder).
 int kit_prepare(KitContext& ctx, const std::string& dir, const std::string& sources, bool create);
 
 // ---- the dictionary model ----

@@ -207,3 +207,12 @@ int bl_zone_carrier(const CarrierControl& ctl, int zone) {
   if (zone < BL_ZONE_FIRST_CARRIED || zone > BL_ZONE_LAST_CARRIED) return 0;
   return ctl.zone_carrier[zone];
 }
+
+void bl_zip3_text(int number, char* text) {
+  int n = number % 1000;
+  if (n < 0) n = -n;
+  text[0] = static_cast<char>('0' + n / 100);
+  text[1] = static_cast<char>('0' + n / 10 % 10);
+  text[2] = static_cast<char>('0' + n % 10);
+  text[3] = 0;
+}

@@ -146,3 +146,7 @@ int bl_carrier_breaks_used(const CarrierRecord& car);
 // when none. The carrier of a zone 2-8, 0 for any other zone.
 int bl_zone_for_zip3(const CarrierControl& ctl, int zip3);
 int bl_zone_carrier(const CarrierControl& ctl, int zone);
+
+// A ZIP3 bound as three digits with leading zeros into text (4 bytes): 7 is
+// "007". A number outside 0-999 is cut to its last three digits.
+void bl_zip3_text(int number, char* text);

@@ -4,3 +4,4 @@
 #pragma once
 
 void KXBL00();  // the module menu (bl/bl_menu.cpp, oe/oe_menu.h)
+void KXBL01();  // Carrier Table Master (bl/carrier_table_master.cpp)

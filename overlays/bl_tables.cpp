@@ -6,7 +6,7 @@
 // clang-format off
 const DispatchEntry kxbl0002_table[] = {
     {"KXBL00", KXBL00, "00"},
-    {"KXBL01", nullptr, "00"},
+    {"KXBL01", KXBL01, "00"},
     {"KXBL02", nullptr, "04"},
     {"KXBL03", nullptr, "00"},
     {"KXBL04", nullptr, "01"},

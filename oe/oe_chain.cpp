@@ -97,3 +97,60 @@ int oe_chain_unlink(OrderChain* chain, std::int32_t recno) {
     chain->last = prev;
   return rc;
 }
+
+int oe_chain_append(OrderChain* chain) {
+  chain->position = chain->last;
+  return oe_chain_insert(chain);
+}
+
+int oe_chain_remove(OrderChain* chain, std::int32_t recno) {
+  int rc = oe_chain_unlink(chain, recno);
+  if (rc != RC_OK) return rc;
+  std::int32_t n = recno;
+  rc = rec_op(REC_GROUP_DATA, &n, chain->slot, 'G');
+  if (rc == RC_OK) rc = rec_op(REC_GROUP_DATA, &n, chain->slot, 'D');
+  return rc;
+}
+
+namespace {
+
+// The cleared buffer of a new box with the wanted fields.
+int prepare_box(int slot, const ChainBox& want) {
+  const auto number = static_cast<std::uint8_t>(want.number);
+  const char kind[2] = {want.owner_kind, '\0'};
+  const char min_weight[2] = {want.min_weight, '\0'};
+  int rc = dd_clear_group(REC_GROUP_DATA, slot);
+  if (rc == RC_OK) rc = dd_put_field(2, OE_BOX_NUMBER.number, &number, slot);
+  if (rc == RC_OK) rc = dd_put_field(2, OE_BOX_OWNER_KIND.number, kind, slot);
+  if (rc == RC_OK) rc = dd_put_field(2, OE_BOX_OWNER_REC.number, &want.owner, slot);
+  if (rc == RC_OK && want.min_weight != 0)
+    rc = dd_put_field(2, OE_BOX_MIN_WEIGHT.number, min_weight, slot);
+  return rc;
+}
+
+}  // namespace
+
+int oe_chain_find_box(OrderChain* chain, const ChainBox& want, std::int32_t* record) {
+  *record = 0;
+  std::int32_t before = 0;
+  std::int32_t r = chain->first;
+  for (int steps = 0; r != 0; ++steps) {
+    if (steps >= OE_BOX_CHAIN_LIMIT) return RC_RANGE;
+    std::int32_t n = r;
+    std::uint8_t number = 0;
+    std::int32_t next = 0;
+    int rc = rec_op(REC_GROUP_DATA, &n, chain->slot, 'G');
+    if (rc == RC_OK) rc = dd_get_field(2, OE_BOX_NUMBER.number, &number, chain->slot);
+    if (rc == RC_OK) rc = dd_get_field(2, chain->next_field, &next, chain->slot);
+    if (rc != RC_OK) return rc;
+    if (number == want.number) {
+      *record = r;
+      return RC_OK;
+    }
+    if (number > want.number) break;
+    before = r;
+    r = next;
+  }
+  chain->position = before;
+  return prepare_box(chain->slot, want);
+}

@@ -16,6 +16,13 @@
 // for an insert, has filled the new member's fields (owner record, links 0)
 // in the member slot's buffer before the call.
 //
+// A member is deleted (oe_chain_remove) only once both its neighbours point
+// past it, so a relink that fails never leaves a chain through a freed
+// record. Box chains are kept in ascending box number: oe_chain_find_box
+// finds a box by number or prepares a new one with its insert position, for
+// the boxes of orders and of invoices alike (billing's box records keep the
+// order box's field numbers).
+//
 // Order: read the owner, oe_chain_ends(0, ...), set position and the slot and
 // link fields, fill the member buffer, oe_chain_insert; oe_chain_ends(1, ...)
 // and put the owner. Callers serialise their own changes to one owner's
@@ -23,6 +30,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "oe/oe_records.h"
 
 struct OrderChain {
   std::int32_t position;  // the member after which a new one goes; 0 = the front
@@ -57,3 +66,33 @@ struct OrderChain {
 // The member record itself keeps its bytes; the caller deletes or reuses it.
 // 0, or the code of the failing read or rewrite.
 [[nodiscard]] int oe_chain_unlink(OrderChain* chain, std::int32_t recno);
+
+// oe_chain_insert after the last member (position := last).
+[[nodiscard]] int oe_chain_append(OrderChain* chain);
+
+// oe_chain_unlink, then member `recno` is read and deleted (rec_op 'D'). 0;
+// the unlink's code, the member not deleted; the read's or delete's code
+// (the chain already skips the member).
+[[nodiscard]] int oe_chain_remove(OrderChain* chain, std::int32_t recno);
+
+// A box looked for by number in an owner's box chain, and what a new one is
+// given: 94 := number, 98 := owner_kind, 65 := owner, 150 := min_weight (0
+// leaves 150 blank).
+struct ChainBox {
+  int number;  // 1-255
+  char owner_kind;
+  std::int32_t owner;
+  char min_weight;
+};
+
+// Box numbers are one byte: a walk longer than this has come back on itself.
+inline constexpr int OE_BOX_CHAIN_LIMIT = 255;
+
+// Walks the box chain from chain->first, reading each box into the slot's
+// buffer: the box with the wanted number is found (*record := its number, the
+// buffer holds it); a box with a greater number ends the walk. Not found:
+// *record := 0, chain->position := the last box with a lower number (0 = the
+// front) for oe_chain_insert, and the slot's buffer holds the new box (group
+// cleared, then the fields of `want`). 0; RC_RANGE when the walk passes more
+// than OE_BOX_CHAIN_LIMIT boxes; a read's or field's code.
+[[nodiscard]] int oe_chain_find_box(OrderChain* chain, const ChainBox& want, std::int32_t* record);

@@ -99,6 +99,7 @@ struct KitFile {
   std::vector<KitField> parts;    // key file: the key parts (data field's type and length)
   std::vector<const toml::table*> records;  // demo records (field number = value)
   const toml::table* control_values = nullptr;
+  int save_size = 0;  // master: the source's save area, 0 = the kit's rule
 };
 
 struct KitDict {
@@ -109,7 +110,7 @@ struct KitDict {
 
   const KitFile* file(int number) const;
   int key_length(const KitFile& key_file) const;  // parts + 4
-  int save_size(const KitFile& master) const;
+  int save_size(const KitFile& master) const;     // the larger of the rule and the source's
 };
 
 // Every module dictionary of the sources, one per company that demo.toml

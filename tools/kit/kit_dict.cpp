@@ -14,6 +14,8 @@
 //   keys = [3, 5]             its key files, in the order of their areas
 //   control = [ {no = 1, type = "L"}, ... ]   group 1 (record 0)
 //   fields = [ {no = 1, type = "T", len = 8}, ... ]  group 2
+//   save_size = 23            optional; the save area when the programs count
+//                             it otherwise (at least the kit's own rule)
 //   records = [ {1 = "00000001", ...} ]       demo records, field number = value
 //   control_values = {5 = "..."}              demo values of control fields
 //   [[file]]                  a key file
@@ -24,7 +26,10 @@
 // Lengths: T needs len (1-255); I is 2, L J F 4, D 8; Y and other letters 1
 // unless len says otherwise. A data field that is a part of a secondary key
 // is flagged 'S', else of a primary key 'P'. The save area is the largest
-// sum, over the groups, of the lengths of flagged fields.
+// sum, over the groups, of the lengths of flagged fields, unless save_size
+// gives more. A group of more than 23 definitions takes several records: the
+// first one's count (offset 146) is the group's whole count, each
+// continuation record's its own (the library reads at most 23 of a record).
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -126,6 +131,8 @@ bool read_file(const toml::table& t, KitFile& f, const std::string& src) {
       }
     }
     f.control_values = t["control_values"].as_table();
+    f.save_size = t["save_size"].value_or(0);
+    if (f.save_size < 0 || f.save_size > 32767) return bad(where, "save_size out of range");
   } else {
     f.master = t["master"].value_or(0);
     const std::string kind = t["kind"].value_or(std::string("S"));
@@ -179,6 +186,8 @@ bool resolve(KitDict& d, const std::string& src) {
   }
   for (const KitFile& m : d.files) {
     if (m.type != 'M') continue;
+    if (m.save_size != 0 && m.save_size < d.save_size(m))
+      return bad(src + ": file " + std::to_string(m.number), "save_size below its flagged fields");
     for (int k : m.keys) {
       const KitFile* kf = d.file(k);
       if (kf == nullptr || kf->type != 'K' || kf->master != m.number)
@@ -223,7 +232,7 @@ void group_records(std::vector<std::vector<std::uint8_t>>& out, int file_no, int
     const std::size_t n = std::min<std::size_t>(DD_DEFS_PER_RECORD, fields.size() - first);
     for (std::size_t i = 0; i < n; ++i) put_def(&r[DD_DEFS + i * DD_DEF_SIZE], fields[first + i]);
     if (node_size > 0) kit_put16(&r[DD_NODE_SIZE], node_size);
-    kit_put16(&r[DD_DEF_COUNT], static_cast<int>(n));
+    kit_put16(&r[DD_DEF_COUNT], static_cast<int>(first == 0 ? fields.size() : n));
     out.push_back(std::move(r));
   }
 }
@@ -254,7 +263,7 @@ int KitDict::save_size(const KitFile& m) const {
       if (f.key == 'P' || f.key == 'S') n += f.len;
     return n;
   };
-  return std::max(flagged(m.control), flagged(m.fields));
+  return std::max({flagged(m.control), flagged(m.fields), m.save_size});
 }
 
 int kit_max_keys(int node_size, int key_len) { return (node_size - 6) / (key_len + 4); }

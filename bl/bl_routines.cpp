@@ -52,6 +52,7 @@ void bl_time_12h(char* text) {
   if (hour > 12) hour -= 12;
   char hh[4] = {};
   num_format_int(static_cast<std::int16_t>(hour), hh, 2, NUM_NO_SIGN);
+  if (hh[0] == ' ') hh[0] = '0';  // the engine's precision cuts, it never pads with zeros
   pf_snprintf(text, BL_TIME_12H_SIZE, "%s%s", hh, now + 2);
   std::strncat(text, half, BL_TIME_12H_SIZE - 1 - std::strlen(text));
 }

@@ -143,6 +143,9 @@ int kit_write_dictionary(KitContext& ctx, const KitDict& d);
 
 // Key-area node counts: the most keys a node holds, and the height limit.
 int kit_max_keys(int node_size, int key_len);
+// The nodes a key area needs for a full master of `records` records: the
+// default capacity of a key file (node_size and key_len as in kit_max_keys).
+std::int32_t kit_key_capacity(std::int32_t records, int node_size, int key_len);
 inline constexpr int KIT_MAX_HEIGHT = 9;
 
 // Big-endian codecs.

@@ -179,9 +179,7 @@ bool resolve(KitDict& d, const std::string& src) {
     const int key_len = d.key_length(k);
     const int max_keys = kit_max_keys(k.rec_len, key_len);
     if (max_keys < 2) return bad(where, "node_size too small for its key");
-    // Default nodes: every leaf and branch at its least fill (half the
-    // maximum) for a full master, with room for a root and a split per level.
-    if (k.capacity == 0) k.capacity = m->capacity / (max_keys / 2) * 2 + 2 * KIT_MAX_HEIGHT + 1;
+    if (k.capacity == 0) k.capacity = kit_key_capacity(m->capacity, k.rec_len, key_len);
     if (k.capacity < 1) return bad(where, "capacity must be at least 1");
   }
   for (const KitFile& m : d.files) {
@@ -267,6 +265,13 @@ int KitDict::save_size(const KitFile& m) const {
 }
 
 int kit_max_keys(int node_size, int key_len) { return (node_size - 6) / (key_len + 4); }
+
+// Every leaf and branch at its least fill (half the maximum) for a full
+// master, with room for a root and a split per level.
+std::int32_t kit_key_capacity(std::int32_t records, int node_size, int key_len) {
+  const int half = std::max(1, kit_max_keys(node_size, key_len) / 2);
+  return records / half * 2 + 2 * KIT_MAX_HEIGHT + 1;
+}
 
 bool kit_load_dictionaries(KitContext& ctx, std::vector<KitDict>& out) {
   namespace fs = std::filesystem;

@@ -175,6 +175,17 @@ TEST_F(KitConfig, WindowMessageShowsItsLinesWithTheName) {
   EXPECT_NE(s.find("The file is missing or lies in another directory."), std::string::npos);
 }
 
+TEST_F(KitConfig, AFullFileIsNamedWhicheverModuleItBelongsTo) {
+  for (const char* file : {"KXIN0110.DAT", "KXPO0104.DAT"}) {
+    DialogConsole con;
+    con.type("x");
+    msg_shown = 0;
+    msg_report(0, 179, file);
+    const std::string s = con.screen_at_key(0);
+    EXPECT_NE(s.find(std::string("File Full: ") + file), std::string::npos) << s;
+  }
+}
+
 TEST_F(KitConfig, HelpFilesAnswerTheLibrarysAndTheProgramsKeys) {
   std::strcpy(ses_module_code, "KXOE");
   struct Case {

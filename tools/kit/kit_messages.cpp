@@ -10,7 +10,8 @@
 //           chained through the record's continuation field
 // Numbers that no message takes are free records (first six bytes 0xFF),
 // which the system shows as a number outside the file. Every line holds 60
-// characters at most.
+// characters at most. A line message shows its text as it stands, so a text
+// that takes a name ("%s") must be a window message.
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ bool read_messages(KitContext& ctx, const toml::table& src, std::map<int, Messag
       why = "1-255 lines";
     for (const std::string& l : m.lines)
       if (l.size() > 60) why = "lines of 60 characters at most";
+    if (!m.window && !m.lines.empty() && m.lines[0].find("%s") != std::string::npos)
+      why = "window = true for its %s (a line message shows its text as it stands)";
     if (!why.empty()) return ctx.fail(where, "message " + std::to_string(n) + " needs " + why) == 0;
     out[static_cast<int>(n)] = m;
   }

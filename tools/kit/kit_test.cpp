@@ -242,4 +242,28 @@ TEST_F(Kit, BadSourcesAreRefused) {
   }
 }
 
+TEST_F(Kit, AMessageThatTakesANameMustBeAWindow) {
+  TempDir src;
+  std::ofstream(src.path() + "demo.toml") << "[paths]\nentries = [\"user/\"]\n";
+  const struct {
+    const char* source;
+    bool refused;
+  } cases[] = {
+      {"[[message]]\nnumber = 179\ntext = \"File Full: %s\"\n", true},
+      {"[[message]]\nnumber = 179\ntext = [\"File Full: %s\"]\n", true},
+      {"[[message]]\nnumber = 179\ntext = [\"File Full: %s\"]\nwindow = true\n", false},
+      {"[[message]]\nnumber = 179\ntext = [\"File Full: %s\", \"Enlarge it.\"]\n", false},
+      {"[[message]]\nnumber = 62\ntext = \"Invalid Entry\"\n", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(src.path() + "messages.toml", std::ios::trunc) << c.source;
+    KitContext ctx;
+    ASSERT_EQ(kit_prepare(ctx, tmp.path(), src.path(), true), 0);
+    testing::internal::CaptureStderr();
+    const int rc = kit_run(ctx, false);
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc != 0, c.refused) << c.source;
+  }
+}
+
 }  // namespace

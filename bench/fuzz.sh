@@ -8,8 +8,11 @@
 # corpus from the files that `kxkit demo` writes (the demo set and the kit's
 # order-shaped test set), replays the target's regression inputs
 # (tests/fuzz/regress/TARGET/), then fuzzes. Without clang it says so and
-# exits 0. Exits non-zero when a target fails; libFuzzer leaves the input
-# that failed as crash-* / leak-* / timeout-* in BUILD_DIR/found/.
+# exits 0. Ends with one line over all targets, "fuzz: T targets, R runs
+# each, F faults" (a regression input that fails counts as a fault), and
+# exits non-zero when F is not 0; libFuzzer leaves the input that failed as
+# crash-* / leak-* / timeout-* in BUILD_DIR/found/. A fault's input, once
+# mended, is kept in tests/fuzz/regress/TARGET/ and replayed on every run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:?usage: bench/fuzz.sh RUNS [BUILD_DIR]}
@@ -54,7 +57,7 @@ pattern() {
 }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-status=0
+faults=0
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t
   mkdir -p "$corpus"
@@ -65,7 +68,7 @@ for t in "${targets[@]}"; do
   if [ -d "$regress" ] && [ -n "$(ls -A "$regress")" ]; then
     if ! (cd "$build/found" && "$build/bin/$t" "$regress"/* >"$build/$t.regress.log" 2>&1); then
       echo "fuzz.sh: $t fails on a regression input (see $build/$t.regress.log)"
-      status=1
+      faults=$((faults + 1))
       continue
     fi
   fi
@@ -75,7 +78,8 @@ for t in "${targets[@]}"; do
     echo "fuzz.sh: $t: $done_runs runs, $(ls "$corpus" | wc -l) corpus inputs, no fault"
   else
     echo "fuzz.sh: $t found a fault (see $build/$t.log; input in $build/found)"
-    status=1
+    faults=$((faults + 1))
   fi
 done
-exit $status
+echo "fuzz: ${#targets[@]} targets, $runs runs each, $faults faults"
+[ "$faults" -eq 0 ]

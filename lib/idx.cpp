@@ -229,11 +229,16 @@ void remember_extent(const Op& op) {
 // A hold of node 0 of several neighbouring key areas of one master (idx_hold):
 // one lock from the first area's node 0 to the last one's capacity, in the
 // master's file. `held` names the key-area slots it covers.
+// `marked` is the area whose state byte this hold set to 'Y' (the first area,
+// -1 when none), `kept` whether a failed change of that area has since marked
+// it for good, so that the end of the hold leaves it marked.
 struct Hold {
   bool active;
   int master;
   std::int32_t off;
   int len;
+  int marked;
+  bool kept;
   bool held[REC_SLOT_COUNT];
 };
 
@@ -241,6 +246,24 @@ Hold g_hold;
 
 bool in_hold(int slot) {
   return g_hold.active && slot >= 0 && slot < REC_SLOT_COUNT && g_hold.held[slot];
+}
+
+// The area carries this hold's own mark: its 'Y' means "being changed by
+// this station", not "unusable", to this station's calls inside the hold.
+bool own_mark(int slot) { return g_hold.active && g_hold.marked == slot && !g_hold.kept; }
+
+bool unusable(const Op& op) { return op.hdr.state == IDX_UNUSABLE && !own_mark(op.slot); }
+
+// A failed change marks its area for good: the hold's end must not unmark it.
+void keep_mark(int slot) {
+  if (g_hold.active && g_hold.marked == slot) g_hold.kept = true;
+}
+
+// Writes the area's state byte (under its node 0 lock or a hold). 0 or a code.
+int write_state(int slot, std::uint8_t state) {
+  int rc = rec_seek(slot, IDX_STATE_OFFSET);
+  if (rc == RC_OK) rc = rec_write(&state, REC_AT_POSITION, 1, slot);
+  return rc;
 }
 
 // The area's known extent in bytes from its node 0 to the end of its slack
@@ -498,7 +521,7 @@ std::int32_t search_locked(Op& op, std::uint8_t* key, int sig_len, int dir, int 
   int rc = read_header(op);
   if (rc != RC_OK) return -rc;
   if (op.hdr.height == 0) return -RC_KEY_NOT_FOUND;
-  if (op.hdr.state == IDX_UNUSABLE || op.hdr.root < 1 || !header_sane(op)) return -RC_INDEX_BAD;
+  if (unusable(op) || op.hdr.root < 1 || !header_sane(op)) return -RC_INDEX_BAD;
   remember_extent(op);
   if (sig_len < 0) sig_len = 0;
   if (sig_len > op.key_len) sig_len = op.key_len;
@@ -721,8 +744,8 @@ int begin_change(int slot, int section, bool* header_failed) {
     // The change cannot be made: like every other failed change, it marks
     // the index unusable (the state byte alone, under the header's lock), so
     // that no caller relies on a tree that misses this key change.
-    const std::uint8_t mark = IDX_UNUSABLE;
-    if (rec_seek(slot, 28) == RC_OK) (void)rec_write(&mark, REC_AT_POSITION, 1, slot);
+    (void)write_state(slot, IDX_UNUSABLE);
+    keep_mark(slot);
     *header_failed = true;
     unlock_header(g_op);
     g_op.active = false;
@@ -739,7 +762,7 @@ int idx_insert(const void* key, int slot) {
     if (header_failed) msg_report(IDX_SECTION_INSERT, rc, "");
     return rc;
   }
-  if (g_op.hdr.state == IDX_UNUSABLE) {
+  if (unusable(g_op)) {
     unlock_header(g_op);
     g_op.active = false;
     return RC_INDEX_BAD;
@@ -989,7 +1012,7 @@ int idx_delete(void* key, int slot) {
   bool header_failed;
   int rc = begin_change(slot, IDX_SECTION_DELETE, &header_failed);
   if (rc != RC_OK) return rc;
-  if (g_op.hdr.state == IDX_UNUSABLE || !header_sane(g_op)) {
+  if (unusable(g_op) || !header_sane(g_op)) {
     g_op.error = RC_INDEX_BAD;
     return idx_finish(slot);
   }
@@ -1002,9 +1025,28 @@ int idx_delete(void* key, int slot) {
 // ---------------------------------------------------------------------------
 // Holds over several areas
 
-bool idx_hold(const int* slots, int n) {
-  if (g_hold.active || n < 1 || n > REC_KEY_AREAS) return false;
-  int order[REC_KEY_AREAS];
+namespace {
+
+// Learns the extent of an area not seen yet from its header (its capacity,
+// which no index call changes), waiting while another station holds it.
+void learn_extent(int slot) {
+  if (area_span(slot) != 0 || file_slots[slot].handle != REC_HANDLE_AREA) return;
+  std::uint8_t raw[IDX_HEADER_SIZE];
+  int rc;
+  while ((rc = rec_read(raw, 0, IDX_HEADER_SIZE, slot)) == RC_LOCKED) sys_delay();
+  if (rc != RC_OK) return;
+  const auto cap = static_cast<std::int32_t>(get_be32(raw + 8));
+  const FileSlot& s = file_slots[slot];
+  if (cap > 0) g_extent[slot] = Extent{s.use_count, s.area_base, s.rec_len, cap};
+}
+
+// The hold's region: the areas in slots[0..n-1] sorted by base into order[],
+// their master, and the byte range from the first node 0 to the last area's
+// capacity. False when they are not neighbouring areas of one master with
+// known extents.
+bool hold_region(const int* slots, int n, int* order, int* master_out, std::int32_t* off_out,
+                 int* len_out) {
+  if (n < 1 || n > REC_KEY_AREAS) return false;
   int master = -1;
   for (int i = 0; i < n; ++i) {
     const int s = slots[i];
@@ -1030,21 +1072,89 @@ bool idx_hold(const int* slots, int n) {
   const std::int64_t end = std::int64_t{file_slots[last].area_base} +
                            (std::int64_t{g_extent[last].capacity} + 1) * file_slots[last].rec_len;
   if (end - off > INT32_MAX / 2 || off > INT32_MAX) return false;
-  const int len = static_cast<int>(end - off);
-  if (lock_acquire_region(master, static_cast<std::int32_t>(off), len) != 0) return false;
-  g_hold.active = true;
-  g_hold.master = master;
-  g_hold.off = static_cast<std::int32_t>(off);
-  g_hold.len = len;
-  for (bool& h : g_hold.held) h = false;
-  for (int i = 0; i < n; ++i) g_hold.held[order[i]] = true;
+  *master_out = master;
+  *off_out = static_cast<std::int32_t>(off);
+  *len_out = static_cast<int>(end - off);
   return true;
 }
 
-void idx_release_hold() {
-  if (!g_hold.active) return;
+void start_hold(int master, std::int32_t off, int len, const int* order, int n) {
+  g_hold.active = true;
+  g_hold.master = master;
+  g_hold.off = off;
+  g_hold.len = len;
+  g_hold.marked = -1;
+  g_hold.kept = false;
+  for (bool& h : g_hold.held) h = false;
+  for (int i = 0; i < n; ++i) g_hold.held[order[i]] = true;
+}
+
+// Sets the first area's mark when it is usable now. 0, or the code of the
+// read or write (the area is then as it was, or marked).
+int set_mark(int first) {
+  std::uint8_t state = 0;
+  int rc = rec_seek(first, IDX_STATE_OFFSET);
+  if (rc == RC_OK) rc = rec_read(&state, REC_AT_POSITION, 1, first);
+  if (rc != RC_OK || state != IDX_USABLE) return rc;  // unusable already: nothing to add
+  rc = write_state(first, IDX_UNUSABLE);
+  g_hold.marked = first;
+  return rc;
+}
+
+}  // namespace
+
+bool idx_hold(const int* slots, int n) {
+  if (g_hold.active) return false;
+  int order[REC_KEY_AREAS];
+  int master = -1, len = 0;
+  std::int32_t off = 0;
+  if (!hold_region(slots, n, order, &master, &off, &len)) return false;
+  if (lock_acquire_region(master, off, len) != 0) return false;
+  start_hold(master, off, len, order, n);
+  return true;
+}
+
+int idx_hold_marked(const int* slots, int n) {
+  if (g_hold.active) return RC_NOT_OPEN;
+  for (int i = 0; i < n && i < REC_KEY_AREAS; ++i)
+    if (slots[i] >= 0 && slots[i] < REC_SLOT_COUNT) learn_extent(slots[i]);
+  int order[REC_KEY_AREAS];
+  int master = -1, len = 0;
+  std::int32_t off = 0;
+  if (!hold_region(slots, n, order, &master, &off, &len)) return RC_NOT_OPEN;
+  int rc = lock_acquire_region(master, off, len);
+  if (rc != 0 && (rc != -1 || lock_error() == RC_LOCKED)) {
+    // Another station holds one of the areas: hold the first one alone
+    // (waiting for it), and let the index calls lock the others in turn. The
+    // first area is always taken first, so two changes never wait on each
+    // other.
+    n = 1;
+    if (!hold_region(order, 1, order, &master, &off, &len)) return RC_NOT_OPEN;
+    while ((rc = lock_acquire_region(master, off, len)) == -1 && lock_error() == RC_LOCKED)
+      sys_delay();
+  }
+  if (rc != 0) return rc == -1 ? lock_error() : rc;
+  start_hold(master, off, len, order, n);
+  rc = set_mark(order[0]);
+  if (rc != RC_OK) {
+    g_hold.kept = true;  // a mark that may be on the disk stays there
+    idx_release_hold();
+  }
+  return rc;
+}
+
+int idx_release_hold() {
+  if (!g_hold.active) return RC_OK;
+  int rc = RC_OK;
+  if (g_hold.marked >= 0 && !g_hold.kept) rc = write_state(g_hold.marked, IDX_USABLE);
   g_hold.active = false;
+  g_hold.marked = -1;
   (void)lock_release_region(g_hold.master, g_hold.off, g_hold.len);
+  return rc;
+}
+
+void idx_keep_mark() {
+  if (g_hold.active && g_hold.marked >= 0) g_hold.kept = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1078,6 +1188,7 @@ int idx_finish(int slot) {
     msg_report(g_op.section, rc, rec_file_name(slot));
     g_op.hdr.state = IDX_UNUSABLE;
     g_op.hdr_changed = true;
+    keep_mark(slot);
   }
   if (g_op.hdr_changed) {
     std::uint8_t raw[IDX_HEADER_SIZE];

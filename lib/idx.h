@@ -56,6 +56,15 @@
 // had at once (another station holds one of them, or the areas are not known
 // to be neighbours) is not taken, and each call locks its own area as before.
 //
+// The killed-station mark. A change of records that changes keys (an add, a
+// delete, a re-keying put) runs inside idx_hold_marked: the first key area is
+// marked unusable ('Y') before its first write and unmarked after its last
+// (the record, its keys and the file header), within the one hold. A station
+// killed in between leaves the mark, which every open and every index call
+// refuses (32) until kxkit reindex rebuilds the file's areas. The mark costs
+// a read of the state byte and two one-byte writes inside the lock already
+// held.
+//
 // Order of calls: idx_search, idx_insert and idx_delete each stand alone (they
 // take and give back the lock and the work buffers themselves), inside a hold
 // or not; holds do not nest. idx_free_node
@@ -74,6 +83,7 @@ inline constexpr int IDX_NODE_HEAD = 6;   // key count and p0
 inline constexpr int IDX_MAX_LEVELS = 9;  // no index may be higher
 inline constexpr std::uint8_t IDX_USABLE = 'N';
 inline constexpr std::uint8_t IDX_UNUSABLE = 'Y';
+inline constexpr int IDX_STATE_OFFSET = 28;  // the state byte in node 0
 
 // Message sections of the index routines.
 inline constexpr int IDX_SECTION_INSERT = 2;
@@ -157,8 +167,31 @@ int idx_node_capacity(int node_size, int key_len);
 // then lock their areas one by one as they always do.
 bool idx_hold(const int* slots, int n);
 
-// Ends the hold taken by idx_hold (its lock is released); nothing without one.
-void idx_release_hold();
+// The hold of a change of records (lib/rec_op): as idx_hold, but it learns
+// the extents of areas not seen yet from their headers; when another station
+// holds any of the areas (6) it holds the first area alone, waiting
+// (sys_delay) while another station holds that one, and the calls on the
+// other areas lock them one by one as they do outside a hold. Once held, the first area
+// (the lowest base: the one whose header every open reads) is marked: its
+// state byte is read and, when 'N', set to 'Y' before the caller changes
+// anything. Until the hold ends this station's calls on that area take the
+// 'Y' for their own mark; every other station finds the area unusable from
+// the moment a killed station's lock is gone. Answers 0 held (marked, or the
+// area was unusable already); the read's or write's code (nothing held, a
+// mark that may have been written stays); 11 when the areas are no
+// neighbours of one master or a hold is active; another lock code.
+[[nodiscard]] int idx_hold_marked(const int* slots, int n);
+
+// Inside a marked hold: the change could not be completed or undone, so the
+// end of the hold leaves the mark (kxkit reindex repairs the file).
+void idx_keep_mark();
+
+// Ends the hold taken by idx_hold or idx_hold_marked: the mark is taken away
+// (state 'N' written back) unless idx_keep_mark or a failed change of the
+// area (which marks it for good) kept it, then the lock is released. Answers
+// 0, or the code of the write that would have unmarked (the area then stays
+// marked); 0 without a hold.
+int idx_release_hold();
 
 // Inside an insert or delete: the number of a free node of the current key
 // area, or -1 when every node is in use (a node that cannot be read counts as

@@ -11,11 +11,17 @@
 //   record's number while its old keys are still in the indexes.
 // - 'G', 'g', 'P', 'p': none; a program that rewrites a shared record holds
 //   its lock (lock_acquire_record) around the get and the put.
-// - While a record's keys change ('A', 'D', and a 'P' or 'p' that re-indexes):
-//   node 0 of every key area of the file, with one lock over the areas when
-//   idx_hold can take it at once, else each area's own lock inside each index
-//   call; either way every index read and write happens under its area's
-//   node 0 lock, and the hold ends before the header is written.
+// - While a record and its keys change ('A', 'D', and a 'P' or 'p' that
+//   re-indexes): node 0 of every key area of the file, with one lock over the
+//   areas (idx_hold_marked, waiting while another station holds any of
+//   them), from before the record's first write until after the header's.
+//   The first key area is marked unusable for that time: a station killed
+//   inside it leaves the mark, and the next open refuses the file (32) until
+//   kxkit reindex. Areas that cannot be held together are locked one by one
+//   inside each index call, unmarked; either way every index read and write
+//   happens under its area's node 0 lock.
+// - Lock order: record 0 and a record before the hold, never the other way
+//   round; inside the hold nothing waits.
 // Every wait is a retry while the answer is 6, with sys_delay between tries;
 // any other answer (a full lock table among them) ends the wait.
 #include "lib/rec_op.h"
@@ -94,44 +100,58 @@ int update_one_key(std::int32_t recno, int slot, int i, int mode) {
   return mode == 1 ? idx_insert(key, ks) : idx_delete(key, ks);
 }
 
-// Node 0 of every key area of the file, held with one lock while a record's
-// keys change (idx_hold), and given back when the guard ends; when the hold is
-// not had the index calls lock their areas one by one.
+// Node 0 of every key area of the file, held with one lock while a record
+// and its keys change, with the first area marked (idx_hold_marked), and given
+// back when the guard ends. When the areas cannot be held together (they are
+// not laid out next to each other) the index calls lock their areas one by
+// one and nothing is marked.
 class KeyHold {
  public:
   explicit KeyHold(int slot) : slot_(slot) {}
   KeyHold(const KeyHold&) = delete;
   KeyHold& operator=(const KeyHold&) = delete;
-  ~KeyHold() { release(); }
-  void take() {
-    if (tried_) return;
-    tried_ = true;
+  ~KeyHold() { (void)release(); }
+  // 0 (held and marked, or no hold to be had), or the code that kept the
+  // hold or the mark from being had (nothing held; report it and change
+  // nothing).
+  int take() {
     int areas[REC_KEY_AREAS];
     int n = 0;
     const FileSlot& s = file_slots[slot_];
     for (int i = 0; i < REC_KEY_AREAS && !key_pair_ends(s, i); ++i) {
       const int ks = key_slot_of(slot_, i);
-      if (ks < 0) return;
+      if (ks < 0) return RC_OK;
       areas[n++] = ks;
     }
-    held_ = n > 0 && idx_hold(areas, n);
+    if (n == 0) return RC_OK;
+    const int rc = idx_hold_marked(areas, n);
+    held_ = rc == RC_OK;
+    return rc == RC_NOT_OPEN ? RC_OK : rc;
   }
-  void release() {
-    if (held_) idx_release_hold();
+  // The change is left half done: the hold's end keeps the mark.
+  void keep() {
+    if (held_) idx_keep_mark();
+  }
+  // Ends the hold (unmarking unless kept): 0 or the unmarking write's code.
+  int release() {
+    if (!held_) return RC_OK;
     held_ = false;
+    return idx_release_hold();
   }
 
  private:
   int slot_;
-  bool tried_ = false;
   bool held_ = false;
 };
 
-// Step 3 of a put: 35 when a key part is no field of the file, else 0 (the
-// index routines report their own failures and mark the index unusable).
-int put_keys(std::int32_t recno, int slot, char op) {
+// Step 3 of a put, before anything is written: which key pairs a put must
+// re-index (the 'p' put every one with key parts, the 'P' put those with a
+// part whose flag is 'Y'). 0 with *count, or 35 when a key part is no field
+// of the file (reported).
+int keys_to_reindex(int slot, char op, bool* which, int* count) {
   const FileSlot& s = file_slots[slot];
-  KeyHold hold(slot);
+  *count = 0;
+  for (int i = 0; i < REC_KEY_AREAS; ++i) which[i] = false;
   for (int i = 0; i < REC_KEY_AREAS && !key_pair_ends(s, i); ++i) {
     const int ks = key_slot_of(slot, i);
     if (ks < 0 || file_slots[ks].fields == nullptr) continue;
@@ -145,10 +165,8 @@ int put_keys(std::int32_t recno, int slot, char op) {
       if (f == nullptr) return rec_error(RC_NO_FIELD, slot);
       if (f->flag == DD_FLAG_CHANGED) changed = true;
     }
-    if (!any || !changed) continue;
-    hold.take();
-    if (op == 'P') (void)rec_update_keys(recno, slot, i, -1);
-    (void)rec_update_keys(recno, slot, i, 1);
+    which[i] = any && changed;
+    if (which[i]) ++*count;
   }
   return RC_OK;
 }
@@ -162,16 +180,32 @@ int op_get(int group, std::int32_t recno, int slot, char op) {
   return RC_OK;
 }
 
+// The record and the keys it re-indexes change inside one marked hold; the
+// key calls' own failures are not returned (the index routines have reported
+// them and marked their areas).
 int op_put(int group, std::int32_t recno, int slot, char op) {
   if (dd_find_field(group, 0, slot) == nullptr) return rec_error(RC_NO_GROUP, slot);
-  const std::int32_t n = group == REC_GROUP_CONTROL ? 0 : recno;
-  int rc = rec_write(buffer_of(slot), n, file_slots[slot].rec_len, slot);
-  if (rc != RC_OK) return rec_error(rc, slot);
-  if (group == REC_GROUP_CONTROL) return RC_OK;
-  rc = put_keys(recno, slot, op);
+  const int len = file_slots[slot].rec_len;
+  if (group == REC_GROUP_CONTROL) {
+    const int rc = rec_write(buffer_of(slot), 0, len, slot);
+    return rc != RC_OK ? rec_error(rc, slot) : RC_OK;
+  }
+  bool which[REC_KEY_AREAS];
+  int count = 0;
+  int rc = keys_to_reindex(slot, op, which, &count);
   if (rc != RC_OK) return rc;
+  KeyHold hold(slot);
+  if (count > 0 && (rc = hold.take()) != RC_OK) return rec_error(rc, slot);
+  rc = rec_write(buffer_of(slot), recno, len, slot);
+  if (rc != RC_OK) return rec_error(rc, slot);
+  for (int i = 0; i < REC_KEY_AREAS; ++i) {
+    if (!which[i]) continue;
+    if (op == 'P') (void)rec_update_keys(recno, slot, i, -1);
+    (void)rec_update_keys(recno, slot, i, 1);
+  }
+  rc = hold.release();
   dd_refresh_saved(group, slot);
-  return RC_OK;
+  return rc != RC_OK ? rec_error(rc, slot) : RC_OK;
 }
 
 // Takes the header lock and reads the header. 0 (record 0 held) or the code
@@ -201,6 +235,14 @@ int write_free_mark(std::int32_t recno, int slot, const std::uint8_t* record) {
   return rec_write(copy, recno, len, slot);
 }
 
+// Releases the new record and the header lock of a failed add; the code.
+int add_failed(int rc, std::int32_t n, int slot) {
+  lock_release_record(n, slot);
+  lock_release_record(0, slot);
+  return rc;
+}
+
+// The record, its keys and the header change inside one marked hold.
 int op_add(int group, std::int32_t* recno, int slot) {
   if (dd_find_field(group, 0, slot) == nullptr) return rec_error(RC_NO_FIELD, slot);
   RecordFileHeader h{};
@@ -215,34 +257,36 @@ int op_add(int group, std::int32_t* recno, int slot) {
     lock_release_record(0, slot);
     return static_cast<int>(-n);
   }
+  KeyHold hold(slot);
+  rc = hold.take();
+  if (rc != RC_OK) return add_failed(rec_error(rc, slot), n, slot);
   rc = rec_write(buffer_of(slot), n, file_slots[slot].rec_len, slot);
   if (rc != RC_OK) {
-    lock_release_record(n, slot);
-    lock_release_record(0, slot);
-    return rec_error(rc, slot);
+    (void)hold.release();
+    return add_failed(rec_error(rc, slot), n, slot);
   }
-  KeyHold hold(slot);
-  hold.take();
   rc = rec_update_keys(n, slot, -1, 1);
   if (rc != RC_OK) {
     // The record must not stay live outside the header's counts: take back
     // the keys that went in and free it again.
     (void)rec_update_keys(n, slot, -1, 0);
-    hold.release();
-    (void)write_free_mark(n, slot, buffer_of(slot));
-    lock_release_record(n, slot);
-    lock_release_record(0, slot);
-    return rc;
+    if (write_free_mark(n, slot, buffer_of(slot)) != RC_OK) hold.keep();
+    (void)hold.release();
+    return add_failed(rc, n, slot);
   }
-  hold.release();
   if (n > h.highest) h.highest = n;
   ++h.in_use;
   h.next_free = n + 1;
   rc = rec_write_header(&h, slot);
-  if (rc != RC_OK) lock_release_record(0, slot);
+  if (rc != RC_OK) {
+    hold.keep();  // the record and its keys are in, the counts are not
+    lock_release_record(0, slot);
+  }
+  const int unmark = hold.release();
   lock_release_record(n, slot);
   dd_refresh_saved(group, slot);
   *recno = n;
+  if (rc == RC_OK && unmark != RC_OK) rc = rec_error(unmark, slot);
   return rc;
 }
 
@@ -274,15 +318,22 @@ int op_delete(int group, std::int32_t recno, int slot) {
     lock_release_record(0, slot);
     return RC_OK;
   }
-  // The keys are built from the record as it is now.
+  // The keys are built from the record as it is now. The keys, the free
+  // mark and the header change inside one marked hold.
   std::memcpy(buffer_of(slot), rec, static_cast<std::size_t>(len));
   KeyHold hold(slot);
-  hold.take();
+  rc = hold.take();
+  if (rc != RC_OK) {
+    lock_release_record(recno, slot);
+    lock_release_record(0, slot);
+    return rec_error(rc, slot);
+  }
   const int key_rc = rec_update_keys(recno, slot, -1, 0);
-  hold.release();
   std::memset(rec, 0xFF, len < REC_FREE_MARK ? len : REC_FREE_MARK);
   rc = rec_write(rec, recno, len, slot);
   if (rc != RC_OK) {
+    hold.keep();  // the keys are gone, the record is not
+    (void)hold.release();
     lock_release_record(recno, slot);
     lock_release_record(0, slot);
     return rec_error(rc, slot);
@@ -295,9 +346,15 @@ int op_delete(int group, std::int32_t recno, int slot) {
   if (recno < h.next_free) h.next_free = recno;
   --h.in_use;
   rc = rec_write_header(&h, slot);
-  if (rc != RC_OK) lock_release_record(0, slot);
+  if (rc != RC_OK) {
+    hold.keep();  // the record is free, the counts still hold it
+    lock_release_record(0, slot);
+  }
+  const int unmark = hold.release();
   lock_release_record(recno, slot);
-  return rc != RC_OK ? rc : key_rc;
+  if (rc != RC_OK) return rc;
+  if (key_rc != RC_OK) return key_rc;
+  return unmark != RC_OK ? rec_error(unmark, slot) : RC_OK;
 }
 
 // The file's capacity: fixed by where its first key area starts, else read

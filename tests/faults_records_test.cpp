@@ -614,4 +614,116 @@ TEST_F(KilledStations, OneOfThreeKilledAtASeededMomentManyTimesOver) {
       rounds, kills, repaired, refused);
 }
 
+// A station killed at seeded moments of its adds, re-keying puts and deletes,
+// alone on the file so that every fault the check finds is its own: after
+// each kill the first key area is either unmarked and the whole file sound,
+// or marked ('Y', which the next open refuses); never unmarked and wrong.
+// Reindex then gives back every record whose add answered 0 and whose delete
+// was not begun.
+TEST_F(KilledStations, AKilledStationLeavesTheFileSoundOrItsFirstAreaMarked) {
+  constexpr int kRounds = 60;
+  constexpr int kOps = 24;
+  // A first add gives the areas their places in the file.
+  open();
+  fill("BASE0000", Rec{9, 1});
+  std::int32_t first = 0;
+  ASSERT_EQ(rec_op(2, &first, slot, 'A'), 0);
+  const std::int32_t area_base = file_slots[area(0)].area_base;
+  close();
+  const Bytes pristine = read_bytes(data);
+  std::mt19937 seeded(4711);
+  int kills = 0, marked = 0, sound = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    write_bytes(data, pristine);
+    const long at = 1 + static_cast<long>(seeded() % 700);
+    const unsigned seed = seeded();
+    const std::string log = tmp.path() + "log";
+    ChildStation victim([&](ChildStation&) {
+      ::alarm(30);
+      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+      if (fd < 0) return 101;
+      int s = -1;
+      FileListEntry list[] = {{-1, DD_SHARED, &s}, {0, 0, nullptr}};
+      if (dd_open_files(kModule, "01", list) != 0) return 98;
+      msg_shown = 1;
+      real_calls = os_calls;
+      kill_at = at;
+      kill_count = 0;
+      os_calls.pread = kill_pread;
+      os_calls.pwrite = kill_pwrite;
+      os_calls.fcntl_lock = kill_fcntl;
+      std::mt19937 rng(seed);
+      std::vector<std::pair<std::int32_t, std::string>> own;
+      for (int i = 0; i < kOps; ++i) {
+        const int pick = static_cast<int>(rng() % 3);
+        if (own.empty() || pick == 0) {
+          char code[16];
+          std::snprintf(code, sizeof code, "K%02dN%02d", round, i);
+          const std::int16_t station = 1;
+          const auto counter = static_cast<std::int32_t>(rng() % 1000);
+          if (dd_clear_group(2, s) || dd_put_field(2, 1, code, s) ||
+              dd_put_field(2, 2, &station, s) || dd_put_field(2, 3, &counter, s))
+            return 103;
+          std::int32_t n = 0;
+          if (rec_op(2, &n, s, 'A') != 0) return 104;
+          log_line(fd, 'A', code, n);
+          own.emplace_back(n, code);
+        } else if (pick == 1) {
+          std::int32_t n = own[rng() % own.size()].first;
+          const auto c = static_cast<std::int32_t>(rng() % 1000);
+          if (rec_op(2, &n, s, 'G') != 0 || dd_put_field(2, 3, &c, s) || rec_op(2, &n, s, 'P') != 0)
+            return 105;
+        } else {
+          const std::size_t k = rng() % own.size();
+          std::int32_t n = own[k].first;
+          log_line(fd, 'd', own[k].second, n);
+          if (rec_op(2, &n, s, 'D') != 0) return 106;
+          own.erase(own.begin() + static_cast<long>(k));
+        }
+      }
+      return 0;
+    });
+    const int rc = victim.join();
+    ASSERT_TRUE(rc == -1 || rc == 0) << "round " << round << ": station failed with " << rc;
+    if (rc == 0) continue;  // the seeded moment lay past its last operation
+    ++kills;
+    const Bytes now = read_bytes(data);
+    ASSERT_GT(now.size(), static_cast<std::size_t>(area_base + IDX_STATE_OFFSET));
+    const std::uint8_t state = now[static_cast<std::size_t>(area_base + IDX_STATE_OFFSET)];
+    const int faults = check();
+    if (state == IDX_USABLE) {
+      ASSERT_EQ(faults, 0) << "round " << round << ": killed at call " << at
+                           << " with the first area unmarked and the file wrong";
+      ++sound;
+    } else {
+      ASSERT_EQ(state, IDX_UNUSABLE) << "round " << round;
+      ++marked;
+      int s = -1;
+      FileListEntry list[] = {{-1, DD_SHARED, &s}, {0, 0, nullptr}};
+      EXPECT_EQ(dd_open_files(kModule, "01", list), -1) << "round " << round;
+      close();
+      ASSERT_EQ(reindex(), 0) << "round " << round;
+      ASSERT_EQ(check(), 0) << "round " << round << " (after reindex)";
+    }
+    std::set<std::string> must = {"BASE0000"};
+    std::ifstream in(log);
+    char what;
+    std::string code;
+    std::int32_t recno = 0;
+    while (in >> what >> code >> recno) {
+      if (what == 'A') must.insert(code);
+      if (what == 'd') must.erase(code);
+    }
+    std::string why;
+    const Model records = scan(&why);
+    ASSERT_EQ(why, "") << "round " << round;
+    for (const std::string& c : must)
+      ASSERT_TRUE(records.count(c)) << "round " << round << ": record " << c << " lost";
+  }
+  EXPECT_GT(kills, kRounds / 2);
+  EXPECT_GT(marked, 0);
+  std::printf("killed station: %d kills, %d left the first area marked, %d left the file sound\n",
+              kills, marked, sound);
+}
+
 }  // namespace

@@ -770,9 +770,9 @@ long pwrite_watched(int fd, const void* buf, std::size_t n, long off) {
 }
 
 // While an add puts its keys in, node 0 of every key area is held at once;
-// when another station holds one of them as the add starts, the add locks
-// each area in turn (the others stay free until their turn) and waits for the
-// held one.
+// when another station holds one of them as the add starts, the add holds
+// the first area alone (it carries the add's mark), locks each other area in
+// turn (they stay free until their turn) and waits for the held one.
 TEST_F(Records, AnAddHoldsEveryKeyAreaOrLocksThemOneByOne) {
   add("A0000001");  // the areas' extents are known from here on
   const std::string path = user + "KXTS0108.DAT";

@@ -4,3 +4,4 @@
 #pragma once
 
 void KXOE00();  // the module menu (oe/oe_menu.h)
+void KXOE01();  // Prepare Orders (oe/prepare_orders.cpp)

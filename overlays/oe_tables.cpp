@@ -6,7 +6,7 @@
 // clang-format off
 const DispatchEntry kxoe0002_table[] = {
     {"KXOE00", KXOE00, "00"},
-    {"KXOE01", nullptr, "00"},
+    {"KXOE01", KXOE01, "00"},
     {"KXOE02", nullptr, "00"},
     {"KXOE03", nullptr, "03"},
     {"KXOE04", nullptr, "01"},

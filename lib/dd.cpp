@@ -22,6 +22,7 @@
 
 #include "lib/form.h"
 #include "lib/idx.h"
+#include "lib/lock.h"
 #include "lib/mem.h"
 #include "lib/msg.h"
 #include "lib/num.h"
@@ -679,6 +680,21 @@ bool area_fits(int s, int m, const std::uint8_t* raw, std::int64_t size) {
   return cap >= 0 && a.area_base + (std::int64_t(cap) + 1) * a.rec_len <= size;
 }
 
+// Reads the area's header under a lock of its bytes, waiting while another
+// station holds them: a change of records in progress (which marks the
+// file's first area until it ends) is waited out, never read half done.
+// 0 or a code.
+int read_area_header(int s, int m, std::uint8_t* raw) {
+  const std::int32_t base = file_slots[s].area_base;
+  int rc;
+  while ((rc = lock_acquire_region(m, base, kIndexHeaderSize)) == -1 && lock_error() == RC_LOCKED)
+    sys_delay();
+  if (rc != 0) return rc == -1 ? lock_error() : rc;
+  rc = rec_read(raw, 0, kIndexHeaderSize, s);
+  (void)lock_release_region(m, base, kIndexHeaderSize);
+  return rc;
+}
+
 // Opens one key area of the master in slot m, after the area `prev` (the
 // master itself for the first). 0 or a code.
 int open_area(OpenCall& c, FileDescriptor& d, int m, int prev) {
@@ -711,7 +727,7 @@ int open_area(OpenCall& c, FileDescriptor& d, int m, int prev) {
                             (std::int64_t(h.capacity) + 3) * file_slots[prev].rec_len;
   if (h.capacity < 0 || base > 0x7FFFFFFF) return RC_INDEX_BAD;
   fs.area_base = static_cast<std::int32_t>(base);
-  rc = read_waiting(raw, kIndexHeaderSize, s);
+  rc = read_area_header(s, m, raw);
   if (rc != RC_OK || raw[kIndexState] != 'N') return RC_INDEX_BAD;
   std::int64_t size = 0;
   rc = rec_file_size(m, &size);

@@ -154,6 +154,7 @@
 // (oe/oe_chain.h, bl/bl_chain.h).
 #pragma once
 
+#include "bl/bl_carrier.h"
 #include "oe/oe_records.h"
 
 // ---- files (BL_MODULE and BL_FILE_CARRIERS: bl/bl_carrier.h) ----

@@ -6,7 +6,10 @@
 // station (a forked process) at the moments the program waits for a key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 namespace {
 
 using harness::kF6;
+constexpr std::string_view kF9 = "\x1b[20~";  // clear to the end of the field
 using harness::kUp;
 
 constexpr const char* kNotice = "Name Already In Use";
@@ -110,20 +114,27 @@ struct Keys {
 
 class InformationMaster : public ::testing::Test {
  protected:
+  // Runs the program on the keys of k not typed yet (marks count from the
+  // first key of the test, as the console's screens do).
   std::string run(const Keys& k, const std::function<void(std::size_t)>& hook = {}) {
-    con_.type(k.typed);
-    return run_program(KXCI01, hook);
+    const std::size_t base = typed_;
+    con_.type(k.typed.substr(base));
+    typed_ = k.typed.size();
+    return run_program(KXCI01, [&](std::size_t n) {
+      if (hook) hook(base + n);
+    });
   }
   // A row of the screen as it stood when typed byte n was read.
   std::string row_at(std::size_t n, int r) const { return con_.row_at_key(n, r); }
   std::string field(std::size_t n, int r, int col, int width) const {
     std::string s = row_at(n, r).substr(static_cast<std::size_t>(col), width);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && (s.back() == ' ' || s.back() == '_')) s.pop_back();
     return s;
   }
 
   DemoData demo_;
   DialogConsole con_;
+  std::size_t typed_ = 0;
 };
 
 // "A" then the number, the name and the other fields left as they are.
@@ -165,7 +176,7 @@ TEST_F(InformationMaster, AddSearchesTheWholeNumberAndRefusesOneOnFile) {
   k << kUp << "Q\r";
   run(k);
   EXPECT_NE(row_at(after_refusal, 23).find("Number Already On File"), std::string::npos);
-  EXPECT_EQ(field(after_refusal, 3, 23, 6), "______");  // asked again in an empty field
+  EXPECT_EQ(field(after_refusal, 3, 23, 6), "");  // asked again in an empty field
   CiFiles f;
   const std::int32_t ten = f.find("10");
   const std::int32_t one = f.find("1");
@@ -177,6 +188,240 @@ TEST_F(InformationMaster, AddSearchesTheWholeNumberAndRefusesOneOnFile) {
   const std::vector<std::string> numbers = f.walk(f.by_number, 10);
   EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "100001"), 1);
   EXPECT_EQ(demo_.check(), 0);
+}
+
+// Two records share the name NORTHWIND TRADING: 200010 (record 6) comes
+// first in the name index, 200003 (record 8) after it.
+TEST_F(InformationMaster, TheNoticeShowsForANameThatAnotherRecordHas) {
+  Keys k;
+  k << "A\r" << "300001\r" << "ACME HARDWARE\r";
+  const std::size_t adding = k.mark();
+  k << ";0\r" << "Y\r" << kUp << "C\r" << "200010\r" << "\r";
+  const std::size_t changing = k.mark();
+  k << "COMMENT\r;0\r" << "Y\r" << "300001\r" << "\r";
+  const std::size_t own_name = k.mark();
+  k << ";0\r" << "Y\r" << kUp << kUp << "Q\r";
+  run(k);
+  EXPECT_EQ(field(adding, 4, 55, 19), kNotice);
+  EXPECT_EQ(field(changing, 4, 55, 19), kNotice);
+  EXPECT_EQ(field(own_name, 4, 55, 19), kNotice);  // 100001 has it too
+  CiFiles f;
+  const std::int32_t added = f.find("300001");
+  ASSERT_GT(added, 0);
+  EXPECT_EQ(f.text(added, CI_FLD_NAME), "ACME HARDWARE");
+  EXPECT_EQ(f.text(6, CI_FLD_STREET), "COMMENT");
+  EXPECT_EQ(f.text(6, CI_FLD_NAME), "NORTHWIND TRADING");
+}
+
+TEST_F(InformationMaster, NoNoticeForANameNoOtherRecordHas) {
+  Keys k;
+  k << "C\r" << "200002\r" << "\r";
+  const std::size_t unique = k.mark();
+  k << kUp << "NEW NAME\r";
+  const std::size_t renamed = k.mark();
+  k << ";0\r" << "Y\r" << kUp << "Q\r";
+  run(k);
+  EXPECT_EQ(field(unique, 4, 55, 19), "");
+  EXPECT_EQ(field(renamed, 4, 55, 19), "");
+  CiFiles f;
+  EXPECT_EQ(f.text(f.find("200002"), CI_FLD_NAME), "NEW NAME");
+  EXPECT_EQ(f.walk(f.by_name, 34).size(), 12u);
+}
+
+// Enter walks each index to message 5; ';' switches the index, F6 picks a
+// record; equal names come in record-number order, none skipped or shown
+// twice, whichever way the last record was reached.
+TEST_F(InformationMaster, EnterWalksEachIndexFromTheRecordShown) {
+  const std::vector<std::string> by_number = {"100001", "100002", "100003", "200001",
+                                              "200002", "200003", "200004", "200005",
+                                              "200006", "200007", "200008", "200010"};
+  Keys k;
+  k << "V\r";
+  std::vector<std::size_t> shown;
+  for (std::size_t i = 0; i < by_number.size(); ++i) {
+    k << "\r";
+    shown.push_back(k.mark());
+  }
+  k << "\r";
+  const std::size_t end_of_numbers = k.mark();
+  k << " " << ";\r" << "\r";  // the message's window takes a key
+  const std::size_t equal_name = k.mark();  // after 200010 (record 6): 200003
+  k << "\r";
+  const std::size_t end_of_names = k.mark();
+  k << " " << "BAY" << kF9 << kF6 << "\r" << "\r";
+  const std::size_t picked = k.mark();
+  k << "\r";
+  const std::size_t after_pick = k.mark();
+  k << ";\r" << "\r";
+  const std::size_t back_to_numbers = k.mark();
+  k << "999\r";
+  const std::size_t not_on_file = k.mark();
+  k << kUp << "Q\r";
+  run(k);
+  for (std::size_t i = 0; i < by_number.size(); ++i)
+    EXPECT_EQ(field(shown[i], 3, 23, 6), by_number[i]) << "Enter " << i + 1;
+  EXPECT_NE(con_.screen_at_key(end_of_numbers).find("No More Records In KXCI0101.DAT"),
+            std::string::npos);
+  EXPECT_EQ(field(equal_name, 3, 23, 6), "200003");
+  EXPECT_EQ(field(equal_name, 4, 23, 30), "NORTHWIND TRADING");
+  EXPECT_NE(con_.screen_at_key(end_of_names).find("No More Records In KXCI0101.DAT"),
+            std::string::npos);
+  EXPECT_EQ(field(picked, 3, 23, 6), "100002");
+  EXPECT_EQ(field(after_pick, 3, 23, 6), "100003");
+  EXPECT_EQ(field(back_to_numbers, 3, 23, 6), "200001");
+  EXPECT_NE(row_at(not_on_file, 23).find("Not On File"), std::string::npos);
+}
+
+// Sure off: Delete asks nothing and the menu offers "Turn Sure On"; a code
+// that does not match Delete's is 22 and nothing is deleted.
+TEST_F(InformationMaster, SureOffDeletesWithoutAskingAndDeleteKeepsItsCode) {
+  Keys k;
+  const std::size_t start = k.mark();
+  k << "T\r";
+  const std::size_t off = k.mark();
+  k << "D\r" << "200008\r";
+  const std::size_t deleted = k.mark();
+  k << kUp << "T\r";
+  const std::size_t on = k.mark();
+  k << "Q\r";
+  run(k);
+  EXPECT_NE(row_at(start, 22).find("Turn Sure Off"), std::string::npos);
+  EXPECT_NE(row_at(off, 22).find("Turn Sure On"), std::string::npos);
+  EXPECT_EQ(row_at(deleted, 22).find("ARE YOU SURE"), std::string::npos);
+  EXPECT_NE(row_at(on, 22).find("Turn Sure Off"), std::string::npos);
+  {
+    CiFiles f;
+    EXPECT_EQ(f.find("200008"), 0);
+    EXPECT_EQ(f.in_use(f.records), 11);
+  }
+  EXPECT_EQ(demo_.check(), 0);
+
+  // Delete's access code (entry 102 of record 2 of the company file).
+  {
+    std::FILE* ds = std::fopen((demo_.user() + "KXCI01DS.DAT").c_str(), "r+b");
+    ASSERT_NE(ds, nullptr);
+    std::fseek(ds, 2 * 216 + 2 * 102, SEEK_SET);
+    const unsigned char code[2] = {0x04, 0xD2};  // 1234
+    std::fwrite(code, 1, 2, ds);
+    std::fclose(ds);
+  }
+  k << "D\r" << "4321\r";
+  const std::size_t after = k.mark();
+  k << " " << "D\r" << "1234\r" << "100003\r";  // the window takes a key
+  const std::size_t asked = k.mark();
+  k << "N\r" << kUp << "Q\r";
+  run(k);
+  EXPECT_NE(con_.screen_at_key(after).find("Access Refused"), std::string::npos);
+  EXPECT_NE(row_at(asked, 22).find("ARE YOU SURE"), std::string::npos);
+  CiFiles f;
+  EXPECT_GT(f.find("100003"), 0);
+  EXPECT_EQ(f.in_use(f.records), 11);
+}
+
+// A record that another station holds is 6 in Change and Delete, and nothing
+// is written to it.
+TEST_F(InformationMaster, ARecordAnotherStationHoldsIsSkipped) {
+  LockStation other("KXCI", "01", CI_FILE_RECORDS);
+  ASSERT_TRUE(other.hold(2));
+  Keys k;
+  k << "C\r" << "100002\r";
+  const std::size_t change = k.mark();
+  k << kUp << "D\r" << "100002\r";
+  const std::size_t remove = k.mark();
+  k << kUp << "Q\r";
+  run(k);
+  EXPECT_NE(row_at(change, 23).find("Record In Use By Another Station"), std::string::npos);
+  EXPECT_NE(row_at(remove, 23).find("Record In Use By Another Station"), std::string::npos);
+  EXPECT_EQ(field(remove, 4, 23, 30), "");  // nothing shown
+  other.release();
+  CiFiles f;
+  EXPECT_EQ(f.find("100002"), 2);
+  EXPECT_EQ(f.text(2, CI_FLD_NAME), "BAYSIDE SUPPLY");
+}
+
+// The lock of a record found for Change or Delete lasts exactly its step:
+// held while its name and fields are entered and asked about, given back by
+// every way out.
+TEST_F(InformationMaster, NoRecordLockOutlivesItsStep) {
+  LockStation other("KXCI", "01", CI_FILE_RECORDS);
+  Keys k;
+  std::vector<std::pair<std::size_t, bool>> probes;  // key, lockable then
+  const auto probe = [&](bool free) { probes.emplace_back(k.mark(), free); };
+  k << "C\r" << "100002\r";
+  probe(false);  // at the name
+  k << kUp;
+  probe(true);  // Escape at the name
+  k << "100002\r" << "\r";
+  probe(false);  // at the fields
+  k << kUp;
+  probe(false);  // back at the name
+  k << kUp;
+  probe(true);
+  k << "100002\r" << "\r;0\r";
+  probe(false);  // ARE YOU SURE
+  k << "N\r";
+  probe(false);  // No: back at the name
+  k << ";0\r;0\r" << "Y\r";
+  probe(true);  // changed
+  k << kUp << "D\r" << "100003\r";
+  probe(false);
+  k << "N\r";
+  probe(true);  // not deleted
+  k << "100003\r" << "Y\r";
+  probe(true);  // deleted
+  k << kUp << "Q\r";
+  std::vector<std::string> wrong;
+  run(k, [&](std::size_t n) {
+    for (std::size_t i = 0; i < probes.size(); ++i)
+      if (probes[i].first == n && other.can_lock(2 + (i >= 8 ? 1 : 0)) != probes[i].second)
+        wrong.push_back("probe " + std::to_string(i));
+  });
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  CiFiles f;
+  EXPECT_EQ(f.find("100003"), 0);
+  EXPECT_EQ(f.find("100002"), 2);
+}
+
+// A get that fails after the record was locked is reported, the record is
+// given back and nothing is written.
+long (*g_real_pread)(int, void*, std::size_t, long) = nullptr;
+long g_fail_offset = -1;
+std::size_t g_fail_len = 0;
+
+long failing_pread(int fd, void* buf, std::size_t n, long offset) {
+  if (n == g_fail_len && offset == g_fail_offset) {
+    g_fail_offset = -1;
+    errno = EIO;
+    return -1;
+  }
+  return g_real_pread(fd, buf, n, offset);
+}
+
+TEST_F(InformationMaster, AFailedGetIsReportedAndTheRecordGivenBack) {
+  std::vector<std::uint8_t> before;
+  {
+    CiFiles f;
+    g_fail_len = static_cast<std::size_t>(file_slots[f.records].rec_len);
+    g_fail_offset = 2L * file_slots[f.records].rec_len;
+  }
+  LockStation other("KXCI", "01", CI_FILE_RECORDS);
+  g_real_pread = os_calls.pread;
+  os_calls.pread = failing_pread;
+  Keys k;
+  k << "C\r" << "100002\r";
+  const std::size_t failed = k.mark();
+  k << kUp << "Q\r";
+  bool lockable = false;
+  run(k, [&](std::size_t n) {
+    if (n == failed) lockable = other.can_lock(2);
+  });
+  os_calls.pread = g_real_pread;
+  EXPECT_EQ(g_fail_offset, -1) << "the get was never tried";
+  EXPECT_TRUE(lockable);
+  EXPECT_NE(row_at(failed, 23).find("KXCI01:03.00:"), std::string::npos) << row_at(failed, 23);
+  EXPECT_EQ(field(failed, 4, 23, 30), "");
+  CiFiles f;
+  EXPECT_EQ(f.text(2, CI_FLD_NAME), "BAYSIDE SUPPLY");
 }
 
 }  // namespace

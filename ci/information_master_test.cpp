@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ci/ci_program_test.h"
 #include "ci/ci_programs.h"
 #include "ci/ci_records.h"
 #include "lib/dd.h"
@@ -31,111 +32,12 @@
 
 namespace {
 
+using InformationMaster = CiProgramTest<KXCI01>;
 using harness::kF6;
 constexpr std::string_view kF9 = "\x1b[20~";  // clear to the end of the field
 using harness::kUp;
 
 constexpr const char* kNotice = "Name Already In Use";
-
-// The customer-information files of company 01 opened in the test itself
-// (between program runs).
-struct CiFiles {
-  int records = -1, by_number = -1, by_name = -1, sequence = -1, captions = -1, spec = -1;
-
-  CiFiles() {
-    FileListEntry files[] = {{-1, DD_SHARED, &records},
-                             {2, DD_SHARED, &by_number},
-                             {3, DD_SHARED, &by_name},
-                             {4, DD_SHARED, &sequence},
-                             {5, DD_SHARED, &captions},
-                             {6, DD_SHARED, &spec},
-                             {0, 0, nullptr}};
-    msg_shown = 1;
-    EXPECT_EQ(dd_open_files("KXCI", "01", files), 0);
-    msg_shown = 0;
-  }
-  ~CiFiles() {
-    lock_release_all();
-    rec_close_all();
-    mem_reset();
-  }
-
-  // The record number of a number on file (0 none), searched over 6.
-  std::int32_t find(const std::string& number) const {
-    std::uint8_t key[16] = {};
-    std::memset(key, ' ', 6);
-    std::memcpy(key, number.data(), number.size());
-    const std::int32_t n = idx_search(key, 6, 0, by_number);
-    return n > 0 ? n : 0;
-  }
-  std::string text(std::int32_t recno, int field) const {
-    if (rec_op(2, &recno, records, 'G') != 0) return "(unreadable)";
-    char t[64] = {};
-    if (dd_get_field(2, field, t, records) != 0) return "(no field)";
-    std::string s = t;
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
-  std::string caption(std::int32_t n) const {
-    if (rec_op(2, &n, captions, 'G') != 0) return "(unreadable)";
-    char t[32] = {};
-    (void)dd_get_field(2, CI_DESC_CAPTION, t, captions);
-    std::string s = t;
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
-  // The keys of an index in order: their texts (trailing blanks cut).
-  std::vector<std::string> walk(int slot, int len) const {
-    std::vector<std::string> out;
-    std::uint8_t key[40] = {};
-    for (;;) {
-      if (idx_search(key, len, 1, slot) < 1) break;
-      std::string s(reinterpret_cast<char*>(key), static_cast<std::size_t>(len - 4));
-      while (!s.empty() && s.back() == ' ') s.pop_back();
-      out.push_back(s);
-    }
-    return out;
-  }
-  std::int32_t in_use(int slot) const {
-    RecordFileHeader h{};
-    return rec_read_header(&h, slot) == 0 ? h.in_use : -1;
-  }
-};
-
-// Keys typed for one run, with the positions worth looking at later.
-struct Keys {
-  std::string typed;
-  std::size_t mark() const { return typed.size(); }
-  Keys& operator<<(std::string_view k) {
-    typed += k;
-    return *this;
-  }
-};
-
-class InformationMaster : public ::testing::Test {
- protected:
-  // Runs the program on the keys of k not typed yet (marks count from the
-  // first key of the test, as the console's screens do).
-  std::string run(const Keys& k, const std::function<void(std::size_t)>& hook = {}) {
-    const std::size_t base = typed_;
-    con_.type(k.typed.substr(base));
-    typed_ = k.typed.size();
-    return run_program(KXCI01, [&](std::size_t n) {
-      if (hook) hook(base + n);
-    });
-  }
-  // A row of the screen as it stood when typed byte n was read.
-  std::string row_at(std::size_t n, int r) const { return con_.row_at_key(n, r); }
-  std::string field(std::size_t n, int r, int col, int width) const {
-    std::string s = row_at(n, r).substr(static_cast<std::size_t>(col), width);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '_')) s.pop_back();
-    return s;
-  }
-
-  DemoData demo_;
-  DialogConsole con_;
-  std::size_t typed_ = 0;
-};
 
 // "A" then the number, the name and the other fields left as they are.
 void add(Keys& k, const std::string& number, const std::string& name) {
@@ -194,13 +96,22 @@ TEST_F(InformationMaster, AddSearchesTheWholeNumberAndRefusesOneOnFile) {
 // first in the name index, 200003 (record 8) after it.
 TEST_F(InformationMaster, TheNoticeShowsForANameThatAnotherRecordHas) {
   Keys k;
-  k << "A\r" << "300001\r" << "ACME HARDWARE\r";
+  k << "A\r"
+    << "300001\r"
+    << "ACME HARDWARE\r";
   const std::size_t adding = k.mark();
-  k << ";0\r" << "Y\r" << kUp << "C\r" << "200010\r" << "\r";
+  k << ";0\r"
+    << "Y\r" << kUp << "C\r"
+    << "200010\r"
+    << "\r";
   const std::size_t changing = k.mark();
-  k << "COMMENT\r;0\r" << "Y\r" << "300001\r" << "\r";
+  k << "COMMENT\r;0\r"
+    << "Y\r"
+    << "300001\r"
+    << "\r";
   const std::size_t own_name = k.mark();
-  k << ";0\r" << "Y\r" << kUp << kUp << "Q\r";
+  k << ";0\r"
+    << "Y\r" << kUp << kUp << "Q\r";
   run(k);
   EXPECT_EQ(field(adding, 4, 55, 19), kNotice);
   EXPECT_EQ(field(changing, 4, 55, 19), kNotice);
@@ -215,11 +126,14 @@ TEST_F(InformationMaster, TheNoticeShowsForANameThatAnotherRecordHas) {
 
 TEST_F(InformationMaster, NoNoticeForANameNoOtherRecordHas) {
   Keys k;
-  k << "C\r" << "200002\r" << "\r";
+  k << "C\r"
+    << "200002\r"
+    << "\r";
   const std::size_t unique = k.mark();
   k << kUp << "NEW NAME\r";
   const std::size_t renamed = k.mark();
-  k << ";0\r" << "Y\r" << kUp << "Q\r";
+  k << ";0\r"
+    << "Y\r" << kUp << "Q\r";
   run(k);
   EXPECT_EQ(field(unique, 4, 55, 19), "");
   EXPECT_EQ(field(renamed, 4, 55, 19), "");
@@ -244,15 +158,20 @@ TEST_F(InformationMaster, EnterWalksEachIndexFromTheRecordShown) {
   }
   k << "\r";
   const std::size_t end_of_numbers = k.mark();
-  k << " " << ";\r" << "\r";  // the message's window takes a key
+  k << " "
+    << ";\r"
+    << "\r";                                // the message's window takes a key
   const std::size_t equal_name = k.mark();  // after 200010 (record 6): 200003
   k << "\r";
   const std::size_t end_of_names = k.mark();
-  k << " " << "BAY" << kF9 << kF6 << "\r" << "\r";
+  k << " "
+    << "BAY" << kF9 << kF6 << "\r"
+    << "\r";
   const std::size_t picked = k.mark();
   k << "\r";
   const std::size_t after_pick = k.mark();
-  k << ";\r" << "\r";
+  k << ";\r"
+    << "\r";
   const std::size_t back_to_numbers = k.mark();
   k << "999\r";
   const std::size_t not_on_file = k.mark();
@@ -279,7 +198,8 @@ TEST_F(InformationMaster, SureOffDeletesWithoutAskingAndDeleteKeepsItsCode) {
   const std::size_t start = k.mark();
   k << "T\r";
   const std::size_t off = k.mark();
-  k << "D\r" << "200008\r";
+  k << "D\r"
+    << "200008\r";
   const std::size_t deleted = k.mark();
   k << kUp << "T\r";
   const std::size_t on = k.mark();
@@ -305,9 +225,13 @@ TEST_F(InformationMaster, SureOffDeletesWithoutAskingAndDeleteKeepsItsCode) {
     std::fwrite(code, 1, 2, ds);
     std::fclose(ds);
   }
-  k << "D\r" << "4321\r";
+  k << "D\r"
+    << "4321\r";
   const std::size_t after = k.mark();
-  k << " " << "D\r" << "1234\r" << "100003\r";  // the window takes a key
+  k << " "
+    << "D\r"
+    << "1234\r"
+    << "100003\r";  // the window takes a key
   const std::size_t asked = k.mark();
   k << "N\r" << kUp << "Q\r";
   run(k);
@@ -324,9 +248,11 @@ TEST_F(InformationMaster, ARecordAnotherStationHoldsIsSkipped) {
   LockStation other("KXCI", "01", CI_FILE_RECORDS);
   ASSERT_TRUE(other.hold(2));
   Keys k;
-  k << "C\r" << "100002\r";
+  k << "C\r"
+    << "100002\r";
   const std::size_t change = k.mark();
-  k << kUp << "D\r" << "100002\r";
+  k << kUp << "D\r"
+    << "100002\r";
   const std::size_t remove = k.mark();
   k << kUp << "Q\r";
   run(k);
@@ -347,27 +273,33 @@ TEST_F(InformationMaster, NoRecordLockOutlivesItsStep) {
   Keys k;
   std::vector<std::pair<std::size_t, bool>> probes;  // key, lockable then
   const auto probe = [&](bool free) { probes.emplace_back(k.mark(), free); };
-  k << "C\r" << "100002\r";
+  k << "C\r"
+    << "100002\r";
   probe(false);  // at the name
   k << kUp;
   probe(true);  // Escape at the name
-  k << "100002\r" << "\r";
+  k << "100002\r"
+    << "\r";
   probe(false);  // at the fields
   k << kUp;
   probe(false);  // back at the name
   k << kUp;
   probe(true);
-  k << "100002\r" << "\r;0\r";
+  k << "100002\r"
+    << "\r;0\r";
   probe(false);  // ARE YOU SURE
   k << "N\r";
   probe(false);  // No: back at the name
-  k << ";0\r;0\r" << "Y\r";
+  k << ";0\r;0\r"
+    << "Y\r";
   probe(true);  // changed
-  k << kUp << "D\r" << "100003\r";
+  k << kUp << "D\r"
+    << "100003\r";
   probe(false);
   k << "N\r";
   probe(true);  // not deleted
-  k << "100003\r" << "Y\r";
+  k << "100003\r"
+    << "Y\r";
   probe(true);  // deleted
   k << kUp << "Q\r";
   std::vector<std::string> wrong;
@@ -384,39 +316,20 @@ TEST_F(InformationMaster, NoRecordLockOutlivesItsStep) {
 
 // A get that fails after the record was locked is reported, the record is
 // given back and nothing is written.
-long (*g_real_pread)(int, void*, std::size_t, long) = nullptr;
-long g_fail_offset = -1;
-std::size_t g_fail_len = 0;
-
-long failing_pread(int fd, void* buf, std::size_t n, long offset) {
-  if (n == g_fail_len && offset == g_fail_offset) {
-    g_fail_offset = -1;
-    errno = EIO;
-    return -1;
-  }
-  return g_real_pread(fd, buf, n, offset);
-}
-
 TEST_F(InformationMaster, AFailedGetIsReportedAndTheRecordGivenBack) {
-  std::vector<std::uint8_t> before;
-  {
-    CiFiles f;
-    g_fail_len = static_cast<std::size_t>(file_slots[f.records].rec_len);
-    g_fail_offset = 2L * file_slots[f.records].rec_len;
-  }
+  const int len = ci_record_length();
   LockStation other("KXCI", "01", CI_FILE_RECORDS);
-  g_real_pread = os_calls.pread;
-  os_calls.pread = failing_pread;
+  ReadFault fault(2L * len, static_cast<std::size_t>(len));
   Keys k;
-  k << "C\r" << "100002\r";
+  k << "C\r"
+    << "100002\r";
   const std::size_t failed = k.mark();
   k << kUp << "Q\r";
   bool lockable = false;
   run(k, [&](std::size_t n) {
     if (n == failed) lockable = other.can_lock(2);
   });
-  os_calls.pread = g_real_pread;
-  EXPECT_EQ(g_fail_offset, -1) << "the get was never tried";
+  EXPECT_TRUE(fault.fired()) << "the get was never tried";
   EXPECT_TRUE(lockable);
   EXPECT_NE(row_at(failed, 23).find("KXCI01:03.00:"), std::string::npos) << row_at(failed, 23);
   EXPECT_EQ(field(failed, 4, 23, 30), "");

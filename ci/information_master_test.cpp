@@ -33,6 +33,7 @@
 namespace {
 
 using InformationMaster = CiProgramTest<KXCI01>;
+using harness::kF1;
 using harness::kF6;
 constexpr std::string_view kF9 = "\x1b[20~";  // clear to the end of the field
 using harness::kUp;
@@ -90,6 +91,30 @@ TEST_F(InformationMaster, AddSearchesTheWholeNumberAndRefusesOneOnFile) {
   const std::vector<std::string> numbers = f.walk(f.by_number, 10);
   EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "100001"), 1);
   EXPECT_EQ(demo_.check(), 0);
+}
+
+// F1 on a field shows its own help from the kit's help file.
+TEST_F(InformationMaster, F1ShowsTheHelpOfEachField) {
+  Keys k;
+  k << "A\r" << kF1;
+  const std::size_t number = k.mark();
+  k << " "
+    << "500001\r" << kF1;
+  const std::size_t name = k.mark();
+  k << " "
+    << "HELPED\r" << kF1;
+  const std::size_t street = k.mark();
+  k << " " << kUp << kUp << kUp << "V\r" << kF1;
+  const std::size_t search = k.mark();
+  k << " " << kUp << "Q\r";
+  run(k);
+  EXPECT_NE(con_.screen_at_key(number).find("Add: the number of the new record"),
+            std::string::npos);
+  EXPECT_NE(con_.screen_at_key(name).find("Use; the record is kept all the same."),
+            std::string::npos);
+  EXPECT_NE(con_.screen_at_key(street).find("The street address"), std::string::npos);
+  EXPECT_NE(con_.screen_at_key(search).find("alone shows the next record by number"),
+            std::string::npos);
 }
 
 // Two records share the name NORTHWIND TRADING: 200010 (record 6) comes

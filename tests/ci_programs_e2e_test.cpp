@@ -1,0 +1,268 @@
+// End to end: Information Master (KXCI01) and Quick Edit (KXCI03) started
+// from the customer-information menu through the launcher, on a data set of
+// the kit (kxkit demo), in a pseudo-terminal; the screen rows, the records
+// of file 1 and 6 and the indexes (kxkit check) afterwards. Two stations
+// adding one number run as two terminals.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/dd.h"
+#include "lib/idx.h"
+#include "lib/lock.h"
+#include "lib/mem.h"
+#include "lib/msg.h"
+#include "lib/rec.h"
+#include "lib/rec_op.h"
+#include "tests/support/harness.h"
+#include "tests/support/tmpdir.h"
+
+namespace {
+
+using harness::kEnter;
+using harness::kUp;
+using harness::Terminal;
+
+constexpr char kProductMenu[] = "Select- Quit,Order Entry,Billing,Customer Information:";
+constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
+constexpr char kMasterMenu[] = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
+constexpr char kQuickMenu[] = "Select- Quit,Edit,Specify:";
+constexpr char kSure[] = "ARE YOU SURE";
+
+std::string bin_dir() {
+  const char* dir = std::getenv("KX_BIN_DIR");
+  return std::string(dir ? dir : KX_BIN_DIR) + "/";
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '_')) s.pop_back();
+  std::size_t b = 0;
+  while (b < s.size() && s[b] == ' ') ++b;
+  return s.substr(b);
+}
+
+class CiProgramsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string cmd =
+        "'" + bin_dir() + "kxkit' demo '" + root() + "' >'" + dir_.path() + "kit.log' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    setenv("QUSER", user().c_str(), 1);
+    setenv("QFILES", files().c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("QUSER");
+    unsetenv("QFILES");
+  }
+  std::string root() const { return dir_.path() + "d"; }
+  std::string user() const { return root() + "/user/"; }
+  std::string files() const { return root() + "/files/"; }
+
+  // The customer-information menu's program n, started from the product menu.
+  std::unique_ptr<Terminal> program(const char* n, const char* menu, int termno = 1) const {
+    auto t = std::make_unique<Terminal>(
+        std::vector<std::string>{bin_dir() + "KORAX.EXE"},
+        Terminal::default_env({"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
+                               "TERMNO=" + std::to_string(termno)}));
+    EXPECT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+    t->type("C\r");
+    EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+    t->type(std::string(n) + "\r");
+    EXPECT_TRUE(t->wait_for(menu, 5000, 22)) << t->screen();
+    return t;
+  }
+  // Types keys and waits for a text on a row.
+  static void step(Terminal& t, std::string_view keys, const char* text, int row = -1) {
+    t.type(keys);
+    ASSERT_TRUE(t.wait_for(text, 5000, row)) << "waiting for " << text << "\n" << t.screen();
+  }
+  // Leaves a program through its menu and the module menu.
+  static void leave(Terminal& t, const char* menu) {
+    ASSERT_TRUE(t.wait_for(menu, 5000, 22)) << t.screen();
+    t.type("Q\r");
+    ASSERT_TRUE(t.wait_for(kModuleMenu, 5000, 22)) << t.screen();
+    t.type("0\r");
+    ASSERT_TRUE(t.wait_for(kProductMenu, 5000, 22)) << t.screen();
+    t.type("Q\r");
+    EXPECT_EQ(t.wait_exit(5000), 0);
+  }
+  int check() const {
+    const std::string cmd =
+        "'" + bin_dir() + "kxkit' check '" + root() + "' >'" + dir_.path() + "check.log' 2>&1";
+    return WEXITSTATUS(std::system(cmd.c_str()));
+  }
+
+  TempDir dir_;
+};
+
+// The records of file 1 as the test sees them (opened between runs).
+struct Records {
+  int slot = -1, by_number = -1, spec = -1;
+  Records() {
+    FileListEntry files[] = {
+        {-1, DD_SHARED, &slot}, {2, DD_SHARED, &by_number}, {6, DD_SHARED, &spec}, {0, 0, nullptr}};
+    msg_shown = 1;
+    EXPECT_EQ(dd_open_files("KXCI", "01", files), 0);
+  }
+  ~Records() {
+    lock_release_all();
+    rec_close_all();
+    mem_reset();
+    msg_shown = 0;
+  }
+  std::int32_t find(const std::string& number) const {
+    std::uint8_t key[16] = {};
+    std::memset(key, ' ', 6);
+    std::memcpy(key, number.data(), number.size());
+    const std::int32_t n = idx_search(key, 6, 0, by_number);
+    return n > 0 ? n : 0;
+  }
+  std::string text(std::int32_t recno, int field) const {
+    if (recno <= 0 || rec_op(2, &recno, slot, 'G') != 0) return "(none)";
+    char t[64] = {};
+    if (dd_get_field(2, field, t, slot) != 0) return "(no field)";
+    return trimmed(t);
+  }
+  int keys() const {
+    int n = 0;
+    std::uint8_t key[16] = {};
+    while (idx_search(key, 10, 1, by_number) > 0) ++n;
+    return n;
+  }
+};
+
+TEST_F(CiProgramsEndToEnd, InformationMasterAddsChangesViewsAndDeletes) {
+  auto t = program("1", kMasterMenu);
+  ASSERT_TRUE(t->wait_for("Reference Date", 2000, 20));
+  EXPECT_TRUE(t->wait_for("Information Master", 2000, 0));
+  // Add 300001 under a name that 100001 has: the notice, and the record.
+  step(*t, "A\r", "Add Selected.", 22);
+  step(*t, "300001\r", "Customer Name");
+  step(*t, "ACME HARDWARE\r", "Name Already In Use", 4);
+  step(*t, "9 DOCK ROAD\r\r\r\r\r\r\r3\r\r\r\r250.5\r;0\r", kSure, 22);
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("______", 5000, 3)) << t->screen();  // the number again
+  step(*t, kUp, kMasterMenu, 22);
+  // Change: found by name (';' switches to the name), the street changed.
+  step(*t, "C\r", "Change Selected.", 22);
+  step(*t, ";\r", "_____", 4);
+  step(*t, "JUNIPER\r", "55 MARKET SQUARE", 5);
+  EXPECT_EQ(trimmed(t->row(3).substr(23)), "200008");
+  step(*t, "\r", "JUNIPER BAKERY", 4);
+  step(*t, "\x1b[20~60 MARKET SQUARE\r;0\r", kSure, 22);
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("_____", 5000, 4)) << t->screen();
+  step(*t, kUp, kMasterMenu, 22);
+  // View by Enter: after 200008 in the name index come the two NORTHWIND
+  // TRADING, 200010 (record 6) and 200003 (record 8).
+  step(*t, "V\r", "View Selected.", 22);
+  step(*t, "\r", "PIER 3", 6);
+  EXPECT_EQ(trimmed(t->row(3).substr(23)), "200010");
+  EXPECT_EQ(trimmed(t->row(4).substr(23)), "NORTHWIND TRADING");
+  step(*t, "\r", "12 RIVER ROAD", 5);
+  EXPECT_EQ(trimmed(t->row(3).substr(23)), "200003");
+  step(*t, kUp, kMasterMenu, 22);
+  // Delete with ARE YOU SURE, found by number (';' back to the number).
+  step(*t, "D\r", "Delete Selected.", 22);
+  step(*t, ";\r", "200003", 3);
+  step(*t, "200004\r", "FAIRVIEW CLINIC", 4);
+  ASSERT_TRUE(t->wait_for(kSure, 5000, 22)) << t->screen();
+  t->type("Y\r");
+  t->settle(200);
+  EXPECT_EQ(trimmed(t->row(4).substr(23)), "") << t->screen();
+  step(*t, kUp, kMasterMenu, 22);
+  leave(*t, kMasterMenu);
+
+  {
+    Records r;
+    const std::int32_t added = r.find("300001");
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(r.text(added, 6), "ACME HARDWARE");
+    EXPECT_EQ(r.text(added, 7), "9 DOCK ROAD");
+    EXPECT_EQ(r.text(r.find("200008"), 7), "60 MARKET SQUARE");
+    EXPECT_EQ(r.find("200004"), 0);
+    EXPECT_EQ(r.keys(), 12);
+  }
+  EXPECT_EQ(check(), 0);
+}
+
+// Two stations add one number: both pass the first search, then each answers
+// Yes in turn; the second is refused with 100 under the add's locks.
+TEST_F(CiProgramsEndToEnd, TwoStationsAddingOneNumberMakeOneRecord) {
+  auto a = program("1", kMasterMenu, 1);
+  auto b = program("1", kMasterMenu, 2);
+  for (Terminal* t : {a.get(), b.get()}) {
+    step(*t, "A\r", "Add Selected.", 22);
+    step(*t, "400001\r", "______", 4);
+    step(*t, "SHARED NUMBER\r;0\r", kSure, 22);
+  }
+  a->type("Y\r");
+  ASSERT_TRUE(a->wait_for("______", 5000, 3)) << a->screen();
+  b->type("Y\r");
+  ASSERT_TRUE(b->wait_for("Number Already On File", 5000, 23)) << b->screen();
+  step(*a, kUp, kMasterMenu, 22);
+  step(*b, kUp, kMasterMenu, 22);
+  leave(*a, kMasterMenu);
+  leave(*b, kMasterMenu);
+  {
+    Records r;
+    EXPECT_GT(r.find("400001"), 0);
+    EXPECT_EQ(r.keys(), 13);
+  }
+  EXPECT_EQ(check(), 0);
+}
+
+// Quick Edit: Specify rows 1-3 (number, name, contact) and end with Q, then
+// Edit a record's contact.
+TEST_F(CiProgramsEndToEnd, QuickEditSpecifiesThenEdits) {
+  auto t = program("3", kQuickMenu);
+  EXPECT_TRUE(t->wait_for("Quick Edit", 2000, 0));
+  step(*t, "S\r", "Fields To Choose From", 2);
+  ASSERT_TRUE(t->wait_for("18  Reference Date", 2000, 20));
+  step(*t, "1\r", "Customer Name", 4);  // row 1: the number, 'V' unasked
+  step(*t, "2\r", "Customer Name", 4);
+  step(*t, "E\r", "Key Contact", 5);
+  step(*t, "12\r", "Category Code 3", 5);
+  step(*t, "E\r", "Telephone Number", 6);
+  step(*t, "Q\r", kSure, 22);
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for(kQuickMenu, 5000, 22)) << t->screen();
+  step(*t, "E\r", "Value", 2);
+  ASSERT_TRUE(t->wait_for("Category Code 3", 2000, 5)) << t->screen();
+  EXPECT_EQ(trimmed(t->row(6)), "");  // rows after Q are empty
+  step(*t, "100003\r", "CORNER OFFICE CO", 4);
+  step(*t, "\r", "0", 5);
+  t->type("\x1b[20~7\r");
+  ASSERT_TRUE(t->wait_for("______", 5000, 3)) << t->screen();
+  step(*t, kUp, kQuickMenu, 22);
+  leave(*t, kQuickMenu);
+  {
+    Records r;
+    std::int32_t n = r.find("100003");
+    ASSERT_EQ(rec_op(2, &n, r.slot, 'G'), 0);
+    std::int16_t category3 = -1;
+    ASSERT_EQ(dd_get_field(2, 16, &category3, r.slot), 0);
+    EXPECT_EQ(category3, 7);
+    // Row 4 on: cleared by Q (position 0); Edit's start marks them 'E'.
+    const int expected[][2] = {{1, 'V'}, {2, 'E'}, {12, 'E'}, {0, 'E'}};
+    for (std::int32_t row = 1; row <= 4; ++row) {
+      std::int32_t rn = row;
+      ASSERT_EQ(rec_op(2, &rn, r.spec, 'G'), 0);
+      std::uint8_t pos = 0;
+      char mode[2] = {};
+      ASSERT_EQ(dd_get_field(2, 25, &pos, r.spec), 0);
+      ASSERT_EQ(dd_get_field(2, 26, mode, r.spec), 0);
+      EXPECT_EQ(pos, expected[row - 1][0]) << "row " << row;
+      EXPECT_EQ(mode[0], expected[row - 1][1]) << "row " << row;
+    }
+  }
+  EXPECT_EQ(check(), 0);
+}
+
+}  // namespace

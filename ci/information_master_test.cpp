@@ -348,15 +348,19 @@ TEST_F(InformationMaster, AFailedGetIsReportedAndTheRecordGivenBack) {
   Keys k;
   k << "C\r"
     << "100002\r";
+  const std::size_t reported = k.mark();
+  k << " "
+    << "X";  // the message's window takes a key; X goes into the search
   const std::size_t failed = k.mark();
-  k << kUp << "Q\r";
+  k << "\x7f" << kUp << "Q\r";
   bool lockable = false;
   run(k, [&](std::size_t n) {
     if (n == failed) lockable = other.can_lock(2);
   });
   EXPECT_TRUE(fault.fired()) << "the get was never tried";
   EXPECT_TRUE(lockable);
-  EXPECT_NE(row_at(failed, 23).find("KXCI01:03.00:"), std::string::npos) << row_at(failed, 23);
+  EXPECT_NE(con_.screen_at_key(reported).find("System Error"), std::string::npos)
+      << con_.screen_at_key(reported);
   EXPECT_EQ(field(failed, 4, 23, 30), "");
   CiFiles f;
   EXPECT_EQ(f.text(2, CI_FLD_NAME), "BAYSIDE SUPPLY");

@@ -169,8 +169,11 @@ TEST_F(QuickEdit, LockedAndUnreadableRecordsAreSkipped) {
     << "100003\r";
   const std::size_t held = k.mark();
   k << "100002\r";
+  const std::size_t reported = k.mark();
+  k << " "
+    << "X";  // the message's window takes a key; X goes into the field
   const std::size_t failed = k.mark();
-  k << kUp << "Q\r";
+  k << "\x7f" << kUp << "Q\r";
   bool lockable = false;
   run(k, [&](std::size_t n) {
     if (n == failed) lockable = other.can_lock(2);
@@ -179,7 +182,7 @@ TEST_F(QuickEdit, LockedAndUnreadableRecordsAreSkipped) {
   EXPECT_NE(row_at(held, 23).find("Record In Use By Another Station"), std::string::npos);
   EXPECT_TRUE(fault.fired());
   EXPECT_TRUE(lockable);
-  EXPECT_NE(row_at(failed, 23).find("KXCI03:03.00:"), std::string::npos);
+  EXPECT_NE(con_.screen_at_key(reported).find("System Error"), std::string::npos);
   EXPECT_EQ(field(failed, 4, 31, 30), "");  // nothing shown to edit
   CiFiles f;
   EXPECT_EQ(f.text(2, CI_FLD_NAME), "BAYSIDE SUPPLY");

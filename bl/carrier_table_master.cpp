@@ -21,6 +21,8 @@
 
 #include "bl/bl_carrier.h"
 #include "bl/bl_programs.h"
+#include "bl/bl_records.h"
+#include "bl/bl_round.h"
 #include "bl/carrier_table_master.h"
 #include "lib/acc.h"
 #include "lib/dd.h"
@@ -40,13 +42,8 @@
 namespace {
 
 constexpr int kSection = 0;
-constexpr int kBlLines = 2;     // BL_FILE_INVOICE_LINES
-constexpr int kBlHeaders = 1;   // BL_FILE_INVOICE_HEADERS
 constexpr int kRowsFirst = 30;  // rate rows on the first screen
 constexpr int kChartRowsShown = 14;
-constexpr int kDecimalSettings = 11;
-constexpr FieldRef kArCompany{1, 55};
-constexpr FieldRef kDecimalsFirst{1, 59};
 
 // Screen groups.
 enum Group {
@@ -722,7 +719,7 @@ bool receivables_company(char* code) {
   std::int32_t zero = 0;
   char buf[256] = {};
   if (rec_op(REC_GROUP_CONTROL, &zero, st->lines, 'G') != RC_OK ||
-      dd_get_field(kArCompany.group, kArCompany.number, buf, st->lines) != RC_OK)
+      dd_get_field(BL_CTL_AR_COMPANY.group, BL_CTL_AR_COMPANY.number, buf, st->lines) != RC_OK)
     return false;
   pf_snprintf(code, 3, "%.2s", buf);
   if (ses_company_code_valid(code)) return true;
@@ -780,8 +777,8 @@ void bl01_ups_menu() {
 // ---- start-up ----
 
 void open_files() {
-  FileListEntry list[] = {{kBlHeaders, DD_SHARED, &st->headers},
-                          {kBlLines, DD_SHARED, &st->lines},
+  FileListEntry list[] = {{BL_FILE_INVOICE_HEADERS, DD_SHARED, &st->headers},
+                          {BL_FILE_INVOICE_LINES, DD_SHARED, &st->lines},
                           {BL_FILE_CARRIERS, DD_SHARED, &st->carriers},
                           {0, 0, nullptr}};
   (void)dd_open_files(BL_MODULE, ses_company, list);
@@ -789,15 +786,8 @@ void open_files() {
 
 void set_decimals() {
   std::int32_t zero = 0;
-  int settings[kDecimalSettings] = {0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 2};
-  if (rec_op(REC_GROUP_CONTROL, &zero, st->lines, 'G') == RC_OK) {
-    for (int i = 0; i < 4; ++i) {
-      std::uint8_t d = 0;
-      if (dd_get_field(kDecimalsFirst.group, kDecimalsFirst.number + i, &d, st->lines) == RC_OK)
-        settings[i] = d;
-    }
-  }
-  form_set_decimals(settings);
+  if (rec_op(REC_GROUP_CONTROL, &zero, st->lines, 'G') == RC_OK) (void)bl_load_decimals(st->lines);
+  form_set_decimals(bl_decimals);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ const DispatchEntry kxbl0302_table[] = {
 const DispatchEntry kxbl0402_table[] = {
     {"KXBL00", nullptr, "00"},
     {"KXBL01", nullptr, "00"},
-    {"KXBL02", nullptr, "04"},
+    {"KXBL02", KXBL02, "04"},
     {"KXBL03", nullptr, "00"},
     {"KXBL04", nullptr, "01"},
     {"KXBL05", nullptr, "04"},

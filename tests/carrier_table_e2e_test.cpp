@@ -49,6 +49,34 @@ std::vector<std::uint8_t> read_bytes(const std::string& path) {
 
 std::string up() { return std::string(harness::kUp); }
 
+// Waits until the program's output after *from holds text; *from moves past
+// it.
+bool wait_in_output(Terminal& t, std::size_t* from, const std::string& text) {
+  for (int i = 0; i < 250; ++i) {
+    const std::size_t at = t.output().find(text, *from);
+    if (at != std::string::npos) {
+      *from = at + text.size();
+      return true;
+    }
+    t.settle(10, 20);
+  }
+  return false;
+}
+
+std::string text_of(const std::string& path) {
+  const std::vector<std::uint8_t> b = read_bytes(path);
+  return {b.begin(), b.end()};
+}
+
+// The golden text of a report (tests/testdata/carrier_table/). With
+// KX_UPDATE_GOLDEN set the printed text replaces it, to be checked by eye
+// before it is committed.
+std::string golden(const std::string& name, const std::string& printed) {
+  const std::string path = std::string(KX_SOURCE_DIR) + "/tests/testdata/carrier_table/" + name;
+  if (std::getenv("KX_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << printed;
+  return text_of(path);
+}
+
 class CarrierTableEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,9 +89,10 @@ class CarrierTableEndToEnd : public ::testing::Test {
     rec_close_all();
   }
 
-  std::unique_ptr<Terminal> start(const std::string& request) const {
+  std::unique_ptr<Terminal> start(const std::string& request,
+                                  const std::string& exe = "KXBL0002.EXE") const {
     return std::make_unique<Terminal>(
-        std::vector<std::string>{bin_dir() + "KXBL0002.EXE", request},
+        std::vector<std::string>{bin_dir() + exe, request},
         Terminal::default_env({"QUSER=" + ctx_.user, "QFILES=" + ctx_.files,
                                "QPROGS=" + bin_dir(), "TERMNO=1"}));
   }
@@ -218,6 +247,31 @@ TEST_F(CarrierTableEndToEnd, ANewCarrierForTwoNewZonesReachesTheCustomers) {
             (std::vector<int>{1, 4, 4, 4, 1, 2, 1, 4, 1, 1, 1, 4, 4, 4, 1, 2, 1, 4, 1, 1}));
   EXPECT_EQ(carriers_of(AR_FILE_SHIP_TO, 8), (std::vector<int>{4, 1, 1, 1, 4, 4, 2, 4}));
   EXPECT_EQ(kit_faults(), 0);
+
+  // Carrier Table prints the new rates and chart (on the station's working
+  // date of the golden text: 01.15.04).
+  std::vector<std::uint8_t> config = read_bytes(ctx_.user + "UTCONFIG.DAT");
+  constexpr std::size_t kWorkDate = 810 * 2 + 786;  // station 1's working date
+  ASSERT_GE(config.size(), kWorkDate + 9);
+  std::memcpy(config.data() + kWorkDate, "01.15.04", 9);
+  std::ofstream(ctx_.user + "UTCONFIG.DAT", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(config.data()), static_cast<std::streamsize>(config.size()));
+  auto p = start("KXBL0202.OVR", "KXBL0402.EXE");
+  constexpr char kPrintMenu[] = "Select- Quit,Print,Zone Chart:";
+  ASSERT_TRUE(p->wait_for(kPrintMenu, 5000, 22)) << p->screen();
+  const std::string rates = ctx_.user + "RATES.TXT";
+  const std::string zones = ctx_.user + "ZONES.TXT";
+  // Each report has ended when the program writes its menu again after
+  // "File ... Selected.".
+  std::size_t from = p->output().size();
+  p->type("P\r1\r\r\r\rF\r" + rates + "\r");
+  ASSERT_TRUE(wait_in_output(*p, &from, "RATES.TXT Selected.")) << p->screen();
+  ASSERT_TRUE(wait_in_output(*p, &from, kPrintMenu)) << p->screen();
+  p->type("Z\r1\rF\r" + zones + "\r");
+  ASSERT_TRUE(wait_in_output(*p, &from, "ZONES.TXT Selected.")) << p->screen();
+  ASSERT_TRUE(wait_in_output(*p, &from, kPrintMenu)) << p->screen();
+  EXPECT_EQ(text_of(rates), golden("rates.txt", text_of(rates)));
+  EXPECT_EQ(text_of(zones), golden("zones.txt", text_of(zones)));
 }
 
 // The carrier number's refusals and the walk of blank numbers.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of tests/fuzz for RUNS runs each.
 #
-#   bench/fuzz.sh RUNS [BUILD_DIR]
+#   bench/fuzz.sh RUNS [BUILD_DIR]      (KX_FUZZ_TARGETS="a_fuzz b_fuzz": only those)
 #
 # Builds the library and the targets with clang (-fsanitize=fuzzer-no-link,
 # address,undefined) into BUILD_DIR (default build/fuzz), seeds each target's
@@ -21,10 +21,15 @@ if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; t
   echo "fuzz.sh: clang is not installed (tools/deps.sh installs it); fuzz targets skipped"
   exit 0
 fi
+# KX_FUZZ_TARGETS (names, blank-separated) runs only those, in that order.
 targets=()
-for src in "$root"/tests/fuzz/*_fuzz.cpp; do
-  targets+=("$(basename "$src" .cpp)")
-done
+if [ -n "${KX_FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$KX_FUZZ_TARGETS"
+else
+  for src in "$root"/tests/fuzz/*_fuzz.cpp; do
+    targets+=("$(basename "$src" .cpp)")
+  done
+fi
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKX_FUZZ=ON \

@@ -309,8 +309,8 @@ int station_round(int st, long ops, long first_seq, unsigned seed, const std::st
     msg_shown = 1;
     const int pick = static_cast<int>(rng() % 10);
     if (own.empty() || (pick < 4 && own.size() < kMaxOwn)) {
-      char code[16];
-      std::snprintf(code, sizeof code, "S%02d%09ld", st, (first_seq + i) % 1000000000);
+      char code[24];
+      std::snprintf(code, sizeof code, "S%02d%09ld", st % 100, (first_seq + i) % 1000000000);
       const auto counter = static_cast<std::int32_t>(rng() % 100000);
       const std::string name = name_of(rng);
       if (fill(s, code, static_cast<std::int16_t>(st), counter, name) != 0) return 102;

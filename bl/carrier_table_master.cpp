@@ -126,10 +126,16 @@ void bind_variables() {
   (void)form_bind_var('S', kGChartLine, 4, &s.line_zone);
   (void)form_bind_var('S', kGChartRange, 1, s.range_text);
   Bl01Ranges& r = s.ranges;
-  char* texts[] = {r.customer_from, r.customer_to, r.zip_from,      r.zip_to,
-                   r.phone_from,    r.phone_to,    r.category_from, r.category_to,
-                   r.ship_via_from, r.ship_via_to};
-  for (int i = 0; i < 10; ++i) (void)form_bind_var('S', kGRanges, i + 1, texts[i]);
+  const struct {
+    char* text;
+    std::size_t size;
+  } texts[] = {{r.customer_from, sizeof r.customer_from}, {r.customer_to, sizeof r.customer_to},
+               {r.zip_from, sizeof r.zip_from},           {r.zip_to, sizeof r.zip_to},
+               {r.phone_from, sizeof r.phone_from},       {r.phone_to, sizeof r.phone_to},
+               {r.category_from, sizeof r.category_from}, {r.category_to, sizeof r.category_to},
+               {r.ship_via_from, sizeof r.ship_via_from}, {r.ship_via_to, sizeof r.ship_via_to}};
+  for (int i = 0; i < 10; ++i)
+    (void)form_bind_var('S', kGRanges, i + 1, texts[i].text, texts[i].size);
   (void)form_bind_var('S', kGRanges, 11, &r.carrier_from);
   (void)form_bind_var('S', kGRanges, 12, &r.carrier_to);
   (void)form_bind_var('S', kGRanges, 13, r.ship_tos);
@@ -360,8 +366,10 @@ int carrier_steps(bool adding) {
       if (form_enter(kGCarrier, 0, &status) == RC_BACK) return RC_BACK;
       step = !adding && status == -1 ? 5 : 3;
       if (step == 5) {
-        if (enter_rates(true) == RC_BACK) step = 2;
-        else step = 6;
+        if (enter_rates(true) == RC_BACK)
+          step = 2;
+        else
+          step = 6;
         continue;
       }
     } else if (step == 3) {
@@ -462,8 +470,10 @@ void bl01_toggle_sure() { st->sure = !st->sure; }
 // ---- the zone chart ----
 
 void set_range_text(int first, int last) {
-  if (last < first) pf_sprintf(st->range_text, "(0-0)");
-  else pf_sprintf(st->range_text, "(%d-%d)", first, last);
+  if (last < first)
+    pf_sprintf(st->range_text, "(0-0)");
+  else
+    pf_sprintf(st->range_text, "(%d-%d)", first, last);
 }
 
 int bl01_show_rows(int first) {
@@ -594,9 +604,12 @@ int chart_action(char a) {
         step = 6;
       }
     } else if (step == 6) {
-      if (enter_one(kGZone) == RC_BACK) step = 5;
-      else if (st->zone == 0) (void)report(RC_INVALID);  // zone 0 would end the chart
-      else step = 7;
+      if (enter_one(kGZone) == RC_BACK)
+        step = 5;
+      else if (st->zone == 0)
+        (void)report(RC_INVALID);  // zone 0 would end the chart
+      else
+        step = 7;
     } else {
       if (st->sure && msg_are_you_sure() == 0) {
         step = a == 'D' ? 3 : 6;

@@ -264,7 +264,7 @@ void form_bind_var_to_field(char kind, int form_group, int number, int field_gro
     msg_report(kSectionBind, RC_NO_FIELD, "");
     return;
   }
-  (void)form_bind_var(kind, form_group, number, f->value);
+  (void)form_bind_var(kind, form_group, number, f->value, static_cast<std::size_t>(f->len));
 }
 
 int dd_clear_group(int group, int slot) {

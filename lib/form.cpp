@@ -1,6 +1,7 @@
 // Screen formats and form display (see form.h).
 #include "lib/form.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -657,10 +658,54 @@ int form_variable_ptr(char kind, int group, int number, void** ptr) {
   return 0;
 }
 
-int form_bind_var(char kind, int group, int number, void* value) {
+bool form_var_size_fits(char kind, const FormElement& field, std::size_t size) {
+  const char cls = field.ch(FE_CLASS);
+  const bool entered = kind != 'R' && (cls == 'I' || cls == 'M' || cls == 'V');
+  switch (field.type()) {
+    case 'I':
+      return size == sizeof(std::int16_t);
+    case 'L':
+      return size == sizeof(std::int32_t);
+    case 'Y':
+      return size == sizeof(std::uint8_t);
+    case 'D':
+    case 'F':
+    case 'J':
+      return size == sizeof(double);
+    case 'T':
+    case 'C':
+      return size >= (entered ? static_cast<std::size_t>(field.width()) + 1 : 1);
+    default:
+      return true;
+  }
+}
+
+namespace {
+
+// Whether `size` suits every field that binding variable `number` of the
+// group reaches (its own and, on a layout in memory, those sharing its cell).
+[[maybe_unused]] bool binding_fits(char kind, int group, int number, std::size_t size) {
+  const FormatContext* ctx = form_context(kind);
+  if (kind == 'R' && ctx->format_slot >= 0 && form_layout_var_lookup != nullptr) return true;
+  bool no_group = false;
+  const FormElement* e = find_variable(kind, group, number, &no_group);
+  if (e == nullptr || !form_var_size_fits(kind, *e, size)) return e == nullptr;
+  for (const FormElement* f = kind == 'R' ? ctx->table : nullptr; f != nullptr && !f->is_end(); ++f)
+    if (is_var_field(*f) && f->group() == group && f->value == e->value &&
+        !form_var_size_fits(kind, *f, size))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+int form_bind_var(char kind, int group, int number, void* value, std::size_t size) {
   void** cell = nullptr;
   const int rc = variable_slot(kind, group, number, &cell);
   if (rc != 0) return rc;
+  assert(binding_fits(kind, group, number, size) &&
+         "form_bind_var: the variable's size does not suit its field's type");
+  (void)size;
   void* shared = *cell;
   *cell = value;
   // The fields of a print layout's section that share this variable's cell

@@ -58,7 +58,9 @@
 // program goes. The pool's reset at program end forgets the tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 inline constexpr int FORM_ELEMENT_SIZE = 36;
 
@@ -226,8 +228,41 @@ int form_repeat_count(int group, int* count);
 // 46 (section 79) no such variable.
 [[nodiscard]] int form_variable_ptr(char kind, int group, int number, void** ptr);
 
-// Binds the program's variable (same results as form_variable_ptr).
-int form_bind_var(char kind, int group, int number, void* value);
+// Binds the program's variable, `size` bytes at `value`, so that the field
+// shows and receives it (same results as form_variable_ptr). The forms read
+// and write a variable by its field's type letter, so its C type is:
+//   'I' std::int16_t        'L' std::int32_t        'Y' std::uint8_t
+//   'D', 'F' double         'J' double holding the day number (shown
+//                           truncated to a whole day; entry stores a whole one)
+//   'T', 'C' char[width + 1] at least: the text and its NUL, for a field
+//            that is entered (class 'I', 'M' or 'V'); a field only shown
+//            (display classes, every print-layout field) reads up to the NUL,
+//            so any NUL-terminated text suits it
+// Other letters are neither shown nor stored from a variable (any size). The
+// size must suit every field the binding reaches (on a print layout, the
+// fields of the section that share the variable's cell); a size that does
+// not stops the debug build with an assert. A layout read from its file
+// (too large for the pool) is not checked: its fields are not in memory.
+int form_bind_var(char kind, int group, int number, void* value, std::size_t size);
+
+// The same with the size taken from the variable's own type: a pointer to a
+// typed variable (&amount, &count) or an array (a text buffer). A char
+// pointer or an untyped pointer says nothing of its size: pass the size.
+template <typename T>
+requires(!std::is_void_v<T> &&
+         !std::is_same_v<std::remove_cv_t<T>, char>) int form_bind_var(char kind, int group,
+                                                                       int number, T* value) {
+  return form_bind_var(kind, group, number, value, sizeof(T));
+}
+template <typename A>
+requires std::is_array_v<A>
+int form_bind_var(char kind, int group, int number, A& value) {
+  return form_bind_var(kind, group, number, value, sizeof value);
+}
+
+// Whether a variable of `size` bytes suits the field of a screen (kind 'S')
+// or print layout ('R'), by the table above.
+bool form_var_size_fits(char kind, const FormElement& field, std::size_t size);
 
 // For every field whose settings index is not 0: decimals := settings[index - 1]
 // (settings holds at least 11 counts; an index above 11 is passed over).

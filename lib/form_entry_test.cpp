@@ -87,7 +87,10 @@ class Navigation : public EntryTest {
     t_.field(8, 6, 'T', 5, 'M');
     t_.field(9, 7, 'I', 6, 'I');
     t_.install();
-    for (int i = 0; i < 7; ++i) ASSERT_EQ(form_bind_var('S', 1, i + 1, cell_[i]), 0);
+    const char types[] = "ITTTITI";
+    for (int i = 0; i < 7; ++i)
+      ASSERT_EQ(form_bind_var('S', 1, i + 1, cell_[i], form_cell_size(types[i], sizeof cell_[i])),
+                0);
   }
   std::int16_t num(int var) const {
     std::int16_t v = 0;
@@ -239,7 +242,7 @@ TEST_P(TypeChecks, ValidateInput) {
   if (c.type == 'J') f.b[FE_VALIDATE] = 'Y';
   t.install();
   alignas(8) char cell[32] = {};
-  ASSERT_EQ(form_bind_var('S', 1, 1, cell), 0);
+  ASSERT_EQ(form_bind_var('S', 1, 1, cell, form_cell_size(c.type, sizeof cell)), 0);
   form_entry_position = &t.el[0];
   char text[256];
   std::strcpy(text, c.text);

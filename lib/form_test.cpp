@@ -353,6 +353,63 @@ TEST_F(FormShow, BindingAnUnknownVariableOrGroupFails) {
   EXPECT_EQ(form_variable_ptr('S', 1, 1, &p), 0);
 }
 
+TEST_F(FormShow, AVariableHasTheSizeOfItsFieldsType) {
+  struct Case {
+    char type;
+    char cls;   // input class
+    char kind;  // 'S' screen, 'R' print layout
+    std::size_t size;
+    bool fits;
+  };
+  const Case cases[] = {
+      {'I', 'I', 'S', 2, true},
+      {'I', 'I', 'S', 4, false},
+      {'L', 'I', 'S', 4, true},
+      {'L', 'I', 'S', 8, false},
+      {'Y', 'I', 'S', 1, true},
+      {'Y', 'I', 'S', 2, false},
+      {'D', 'I', 'S', 8, true},
+      {'F', 'I', 'S', 8, true},
+      {'F', 'I', 'S', 4, false},
+      {'J', 'I', 'S', 8, true},  // a date variable is a double holding the day number
+      {'J', 'I', 'S', 4, false},
+      {'T', 'I', 'S', 6, true},
+      {'T', 'I', 'S', 5, false},  // its NUL
+      {'C', 'M', 'S', 5, false},
+      {'T', 'V', 'S', 5, false},
+      {'T', 'X', 'S', 2, true},  // only shown: read up to its NUL
+      {'T', 'I', 'R', 2, true},  // a print layout's field is never entered
+      {'I', 'X', 'R', 4, false},
+      {'Y', 'X', 'R', 1, true},
+  };
+  for (const Case& c : cases) {
+    Table t;
+    FormElement& f = t.field(1, 0, 0, 1, c.type, 5, 0);
+    f.b[FE_CLASS] = static_cast<std::uint8_t>(c.cls);
+    EXPECT_EQ(form_var_size_fits(c.kind, f, c.size), c.fits)
+        << c.type << " class " << c.cls << " kind " << c.kind << " size " << c.size;
+  }
+}
+
+TEST_F(FormShow, BindingAWrongSizeStopsTheDebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "this build leaves the assert out";
+#else
+  Table t;
+  t.field(1, 0, 0, 1, 'J', 8, 0);
+  t.field(1, 0, 10, 2, 'T', 5, 0);
+  t.install(&screen_context);
+  std::int32_t day = 0;
+  char four[5] = {};
+  EXPECT_DEATH((void)form_bind_var('S', 1, 1, &day), "size does not suit");
+  EXPECT_DEATH((void)form_bind_var('S', 1, 2, four), "size does not suit");
+  double date = 0;
+  char five[6] = {};
+  EXPECT_EQ(form_bind_var('S', 1, 1, &date), 0);
+  EXPECT_EQ(form_bind_var('S', 1, 2, five), 0);
+#endif
+}
+
 TEST_F(FormShow, DecimalsSettingsReachTheFields) {
   Table t;
   FormElement& a = t.field(1, 0, 0, 1, 'D', 8, 4);

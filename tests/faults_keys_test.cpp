@@ -110,7 +110,7 @@ class BadKeys : public ::testing::Test {
     el_.push_back(end);
     screen_context.table = el_.data();
     std::memset(cell_, 0x5A, sizeof cell_);
-    ASSERT_EQ(form_bind_var('S', 1, 1, cell_), 0);
+    ASSERT_EQ(form_bind_var('S', 1, 1, cell_, form_cell_size(c.type, sizeof cell_)), 0);
   }
   std::string where(const FieldCase& c, const char* text) const {
     return std::string("type ") + c.type +

@@ -48,8 +48,13 @@ int main() {
   double price = 0;
   double discount = 0;
   double ship = 0;
-  void* vars[] = {code, &qty, &order, &bin, &price, &discount, &ship};
-  for (int i = 0; i < 7; ++i) (void)form_bind_var('S', 1, i + 1, vars[i]);
+  const struct {
+    void* value;
+    std::size_t size;
+  } vars[] = {{code, sizeof code}, {&qty, sizeof qty},     {&order, sizeof order},
+              {&bin, sizeof bin},  {&price, sizeof price}, {&discount, sizeof discount},
+              {&ship, sizeof ship}};
+  for (int i = 0; i < 7; ++i) (void)form_bind_var('S', 1, i + 1, vars[i].value, vars[i].size);
   form_frame(0);
   (void)form_paint(1);
   (void)form_show_group(1, 1);

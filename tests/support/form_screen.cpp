@@ -35,3 +35,20 @@ void form_screen_down() {
   form_clear_context(&screen_context);
   mem_reset();
 }
+
+std::size_t form_cell_size(char type, std::size_t cell) {
+  switch (type) {
+    case 'I':
+      return 2;
+    case 'L':
+      return 4;
+    case 'Y':
+      return 1;
+    case 'D':
+    case 'F':
+    case 'J':
+      return 8;
+    default:
+      return cell;
+  }
+}

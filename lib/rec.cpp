@@ -194,6 +194,8 @@ int rec_delete_file(const char* path) {
   return rec_map_error(REC_FN_DELETE, os_file_errno());
 }
 
+bool rec_open_conflict() { return os_file_share_conflict(); }
+
 int rec_open(const char* path, int flags, int* slot) {
   *slot = -1;
   int fd = -1;

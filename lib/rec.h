@@ -114,6 +114,13 @@ extern FileSlot file_slots[REC_SLOT_COUNT];
 // *slot is -1 on failure.
 [[nodiscard]] int rec_open(const char* path, int flags, int* slot);
 
+// Whether the last rec_open, rec_create or rec_delete_file that answered 7
+// met another station's hold on the file (a conflict that goes away: worth a
+// retry), and not a refusal of the system (no right to the file, a read-only
+// file or file system, a folder of that name), which also answers 7 and
+// never goes away. Every loop that retries on 7 asks this first.
+[[nodiscard]] bool rec_open_conflict();
+
 // Closes one use of a slot (see the file comment). Slots out of range: 0.
 // 0, or the mapped close error (the slot is free either way).
 int rec_close(int slot);

@@ -7,8 +7,10 @@
 //   format, each time from the file's own record read under an exclusive
 //   open, so fields that the process changed in memory (the display type) are
 //   never written.
-// - UTCONFIG.DAT is opened shared to read and exclusively to write; a station
-//   that meets another station's exclusive open waits, sleeping between tries.
+// - UTCONFIG.DAT is opened shared to read and exclusively to write, never
+//   held across a dialog; a station that meets another station's exclusive
+//   open waits, sleeping between tries, and only a share-mode conflict is
+//   waited for (a refusal of the system is answered at once).
 // - UTAPPLTB.DAT is changed only under an exclusive open. When it is missing
 //   it is created exclusively; an empty file (one that a station has just
 //   created) gets its header {1, 0, 0, 0} from whoever opens it first, so two
@@ -32,6 +34,7 @@
 #include "lib/rec.h"
 #include "lib/scr.h"
 #include "lib/sys.h"
+#include "platform/os_file.h"
 
 char ses_module_code[5];
 char ses_version[6];
@@ -53,6 +56,10 @@ constexpr const char* kConfigFile = "UTCONFIG.DAT";
 constexpr const char* kAppFile = "UTAPPLTB.DAT";
 constexpr const char* kNoDate = "00/00/00";
 constexpr int kHeaderSize = 16;
+// Tries (about a millisecond apart) before a station that waits for
+// UTCONFIG.DAT says so, and before an exclusive open gives up.
+constexpr int kTellAfterTries = 250;
+constexpr int kExclusiveTries = 2000;
 
 using Path = char[160];
 
@@ -132,17 +139,19 @@ void show_locked_wait() {
 }
 
 // Opens UTCONFIG.DAT shared, waiting while another station holds it
-// exclusively; 'Q' while waiting ends the run.
+// exclusively; 'Q' while waiting ends the run. Another station holds it only
+// for a read and a write, so the waiting text is shown only when the wait
+// lasts (a program of another station would otherwise flash it). A 7 that
+// no other station causes (no right to the file, a read-only file system, a
+// folder of that name) is answered at once: it never goes away.
 int open_config_waiting(int* slot) {
   Path path;
   user_path(path, kConfigFile);
-  bool told = false;
-  for (;;) {
+  for (int tries = 0;; ++tries) {
     const int rc = rec_open(path, 0, slot);
-    if (rc != RC_FILE_LOCKED) return rc;
-    if (!told) show_locked_wait();
-    told = true;
-    if (kbd_get_key(-1) != 0) {
+    if (rc != RC_FILE_LOCKED || !rec_open_conflict()) return rc;
+    if (tries == kTellAfterTries) show_locked_wait();
+    if (tries >= kTellAfterTries && kbd_get_key(-1) != 0) {
       const int key = kbd_get_key(0);
       if (key == 'Q' || key == 'q') sys_exit(0);
     }
@@ -151,16 +160,30 @@ int open_config_waiting(int* slot) {
 }
 
 // Opens UTCONFIG.DAT exclusively, waiting a little while another station
-// holds it (its holders keep it only for a read and a write).
+// holds it (its holders keep it only for a read and a write); a refusal of
+// the system is answered at once.
 int open_config_exclusive(int* slot) {
   Path path;
   user_path(path, kConfigFile);
-  int rc = RC_FILE_LOCKED;
-  for (int tries = 0; tries < 2000 && rc == RC_FILE_LOCKED; ++tries) {
-    rc = rec_open(path, 1, slot);
-    if (rc == RC_FILE_LOCKED) sys_delay();
+  for (int tries = 0;; ++tries) {
+    const int rc = rec_open(path, 1, slot);
+    if (rc != RC_FILE_LOCKED || !rec_open_conflict() || tries >= kExclusiveTries) return rc;
+    sys_delay();
   }
-  return rc;
+}
+
+// The end of the run for a UTCONFIG.DAT that the system refuses (not
+// another station's hold, not a missing file): the file and the reason on
+// the console, status 1.
+[[noreturn]] void config_unusable(const char* path, int rc) {
+  const int err = os_file_errno();
+  pf_printf("\n\n\aThe station configuration cannot be opened: %s (code %d).",
+            err != 0 ? os_error_text(err) : "refused", rc);
+  pf_printf("\n%s", path);
+  pf_printf("\nNo other station holds it: correct the file, its folder (QUSER) or");
+  pf_printf("\nits access rights and re-try.");
+  pf_printf("\nExiting to Operating System.\n");
+  sys_fatal_exit();
 }
 
 // Gives an empty UTAPPLTB.DAT its header {1, 0, 0, 0}; leaves a file with a
@@ -183,9 +206,10 @@ int open_app_table_exclusive(int* slot) {
     if (rc == RC_OK) rc = init_app_table_if_empty(*slot);
     if (rc == RC_NOT_FOUND) rc = ses_create_app_table(slot);
     if (rc == RC_OK) return RC_OK;
+    const bool conflict = rc == RC_FILE_LOCKED && rec_open_conflict();
     if (*slot != -1) rec_close(*slot);
     *slot = -1;
-    if (rc != RC_FILE_LOCKED && rc != RC_EXISTS) return rc;
+    if (!conflict && rc != RC_EXISTS) return rc;
     sys_delay();
   }
 }
@@ -278,7 +302,11 @@ int ses_station_setup() {
   int slot = -1;
   int rc = open_config_waiting(&slot);
   if (rc == RC_NOT_FOUND) ses_run_setup_utility(0);
-  if (rc != RC_OK) return msg_report(50, rc, kConfigFile);
+  if (rc != RC_OK) {
+    Path path;
+    user_path(path, kConfigFile);
+    config_unusable(path, rc);
+  }
   std::uint8_t system[SES_STATION_RECORD_SIZE];
   rc = rec_read(system, 0, SES_STATION_RECORD_SIZE, slot);
   if (rc == RC_OK)
@@ -419,9 +447,7 @@ bool ses_company_code_valid(const char* code) {
 namespace {
 
 // The company answer: exactly two characters, a valid company code.
-bool company_valid(const char* c) {
-  return std::strlen(c) == 2 && ses_company_code_valid(c);
-}
+bool company_valid(const char* c) { return std::strlen(c) == 2 && ses_company_code_valid(c); }
 
 // 0 when the module's company file exists for the company; 66 reported
 // (and asked again by the caller); another code reported and returned.
@@ -517,7 +543,8 @@ int ask_date(char* out) {
   }
 }
 
-// The dialog itself with UTCONFIG.DAT held exclusively; system is record 0.
+// The dialog itself on the system record read before it (UTCONFIG.DAT is
+// not held while the user types).
 int date_dialog(std::uint8_t* system, char* date) {
   const int old_format = ses_date_format;
   const bool ask_format = system[SES_SYS_DATE_FORMAT] != 1 && system[SES_SYS_DATE_FORMAT] != 2;
@@ -542,31 +569,61 @@ int date_dialog(std::uint8_t* system, char* date) {
 
 }  // namespace
 
-int ses_enter_date() {
-  if (!ses_screen_active) return RC_INVALID;
+namespace {
+
+// Reads the system record and this station's record of UTCONFIG.DAT (shared
+// open). 0 or the open or read code.
+int read_config(std::uint8_t* system, std::uint8_t* station) {
+  int slot = -1;
+  int rc = open_config_waiting(&slot);
+  if (rc != RC_OK) return rc;
+  rc = rec_read(system, 0, SES_STATION_RECORD_SIZE, slot);
+  if (rc == RC_OK) rc = rec_read(station, station_recno(), SES_STATION_RECORD_SIZE, slot);
+  rec_close(slot);
+  return rc;
+}
+
+// Writes the dialog's answer under an exclusive open held only for this: the
+// records are read again first, so that what another station wrote meanwhile
+// (its own record, a date format it chose) is kept; only the date format, this
+// station's working date and its last company change.
+int write_date_answer(int format, const char* date) {
   int slot = -1;
   int rc = open_config_exclusive(&slot);
-  if (rc != RC_OK) return msg_report(9, rc, kConfigFile);
+  if (rc != RC_OK) return rc;
   std::uint8_t system[SES_STATION_RECORD_SIZE];
   std::uint8_t station[SES_STATION_RECORD_SIZE];
   rc = rec_read(system, 0, SES_STATION_RECORD_SIZE, slot);
   if (rc == RC_OK) rc = rec_read(station, station_recno(), SES_STATION_RECORD_SIZE, slot);
-  if (rc != RC_OK) {
-    rec_close(slot);
-    return msg_report(9, rc, kConfigFile);
-  }
-  char date[9];
-  rc = date_dialog(system, date);
-  scr_clear_line(22);
   if (rc == RC_OK) {
+    system[SES_SYS_DATE_FORMAT] = static_cast<std::uint8_t>(format);
     put_text(station + SES_ST_WORK_DATE, 9, date);
     std::memcpy(station + SES_ST_LAST_COMPANY, ses_station_record + SES_ST_LAST_COMPANY, 3);
     rc = rec_write(system, 0, SES_STATION_RECORD_SIZE, slot);
-    if (rc == RC_OK) rc = rec_write(station, station_recno(), SES_STATION_RECORD_SIZE, slot);
-    if (rc != RC_OK) msg_report(9, rc, kConfigFile);
   }
+  if (rc == RC_OK) rc = rec_write(station, station_recno(), SES_STATION_RECORD_SIZE, slot);
   rec_close(slot);
+  return rc;
+}
+
+}  // namespace
+
+int ses_enter_date() {
+  if (!ses_screen_active) return RC_INVALID;
+  std::uint8_t system[SES_STATION_RECORD_SIZE];
+  std::uint8_t station[SES_STATION_RECORD_SIZE];
+  int rc = read_config(system, station);
+  if (rc != RC_OK) return msg_report(9, rc, kConfigFile);
+  char date[9];
+  const int old_format = ses_date_format;
+  rc = date_dialog(system, date);
+  scr_clear_line(22);
   if (rc == RC_OK) {
+    rc = write_date_answer(system[SES_SYS_DATE_FORMAT], date);
+    if (rc != RC_OK) {
+      ses_date_format = ses_date_order = old_format;
+      return msg_report(9, rc, kConfigFile);
+    }
     put_text(ses_station_record + SES_ST_WORK_DATE, 9, date);
     ses_format_working_date();
   }

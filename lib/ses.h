@@ -120,9 +120,12 @@ extern std::uint8_t ses_printer_record[SES_STATION_RECORD_SIZE];
 int pgm_startup();
 
 // Loads the station record once per process (nothing once the screen is
-// active). 0, or the code of an open error other than "missing" or "locked"
-// (reported in section 50). A missing file, an unreadable station record or a
-// station not set up runs the station utility and does not return.
+// active). 0. While another station holds UTCONFIG.DAT exclusively it waits
+// (sleeping between tries; the waiting text and 'Q' once the wait lasts). A
+// missing file, an unreadable station record or a station not set up runs the
+// station utility and does not return; a file that the system refuses
+// (no right to it, a read-only file system, a folder of that name) is named
+// on the console with the reason and the run ends with status 1.
 int ses_station_setup();
 
 // Reports a non-zero code (section 50, "UTCONFIG.DAT") and chains to the
@@ -165,6 +168,8 @@ int ses_enter_company();
 
 // The date dialog on row 22 (with the date format first when none is
 // chosen): 0, 45 (back), 62 (screen not set up) or a library code.
+// UTCONFIG.DAT is read before the dialog and held exclusively only while
+// the answer is written, so other stations start their programs meanwhile.
 int ses_enter_date();
 
 // The working date in the configured order into out (9 bytes).

@@ -222,6 +222,76 @@ TEST_F(SesTest, LockedConfigurationShowsTheWaitAndQEndsIt) {
   rec_close(slot);
 }
 
+// A UTCONFIG.DAT that the system refuses is no other station's hold: the
+// station is told which file and why, and the run ends with status 1 at once
+// instead of waiting for a hold that never goes away.
+TEST_F(SesTest, AConfigurationTheSystemRefusesEndsTheRunWithoutWaiting) {
+  write_all(path("UTCONFIG.DAT"), config_bytes(1, "01/01/99"));
+  struct Case {
+    const char* what;
+    bool folder;  // a folder of that name; else the open refused (EACCES)
+  };
+  const Case cases[] = {{"access denied", false}, {"a folder of that name", true}};
+  for (const Case& c : cases) {
+    if (c.folder) {
+      std::remove(path("UTCONFIG.DAT").c_str());
+      ASSERT_EQ(system(("mkdir '" + path("UTCONFIG.DAT") + "'").c_str()), 0);
+    }
+    ChildStation station([&c](ChildStation& me) {
+      DialogConsole con;
+      static DialogConsole* console = &con;
+      static ChildStation* self = &me;
+      ses_screen_active = 0;
+      if (!c.folder) os_fault_arm(OsCall::Open, 1, OS_EACCES, true);
+      // The end of the run reports what the console showed before it goes.
+      os_calls.exit_process = [](int status) {
+        const std::string& out = console->output();
+        const bool named =
+            out.find("The station configuration cannot be opened") != std::string::npos &&
+            out.find("Exiting to Operating System.") != std::string::npos &&
+            out.find("is locked") == std::string::npos;
+        self->signal(named ? 'n' : 'x');
+        _exit(status);
+      };
+      (void)ses_station_setup();
+      return 9;  // not reached
+    });
+    EXPECT_EQ(station.await(), 'n') << c.what;
+    EXPECT_EQ(station.join(), 1) << c.what;
+  }
+}
+
+// The date dialog reads UTCONFIG.DAT before it asks and holds it only while
+// it writes: another station opens it while this one types.
+TEST_F(SesTest, TheDateDialogDoesNotHoldTheConfigurationWhileItAsks) {
+  write_all(path("UTCONFIG.DAT"), config_bytes(1, "01/01/99"));
+  ASSERT_EQ(ses_station_setup(), RC_OK);
+  DialogConsole con;
+  static std::string name;
+  static int opened_meanwhile = -1;
+  static long (*console_read)(int, void*, std::size_t) = nullptr;
+  name = path("UTCONFIG.DAT");
+  opened_meanwhile = -1;
+  // While the dialog waits for its first key, another station opens the
+  // file exclusively.
+  console_read = os_calls.read;
+  os_calls.read = [](int fd, void* buf, std::size_t n) {
+    if (fd == 0 && opened_meanwhile == -1) {
+      int slot = -1;
+      opened_meanwhile = rec_open(name.c_str(), 1, &slot);
+      if (slot != -1) rec_close(slot);
+    }
+    return console_read(fd, buf, n);
+  };
+  con.type("12/25/99\r");
+  EXPECT_EQ(ses_enter_date(), RC_OK);
+  os_calls.read = console_read;
+  EXPECT_EQ(opened_meanwhile, RC_OK);
+  const std::string file = read_all(path("UTCONFIG.DAT"));
+  EXPECT_EQ(file.substr(SES_STATION_RECORD_SIZE + SES_ST_WORK_DATE, 9),
+            std::string("12/25/99") + '\0');
+}
+
 TEST_F(SesTest, StampSetsWorkingAndStampDatesToToday) {
   write_all(path("UTCONFIG.DAT"), config_bytes(1, "00/00/00"));
   ASSERT_EQ(ses_station_setup(), RC_OK);

@@ -13,10 +13,12 @@
 namespace {
 
 int g_errno = 0;
+bool g_conflict = false;  // the last failure was another open's share lock
 
 // Keeps `err` and answers its library code.
 int fail(int err) {
   g_errno = err;
+  g_conflict = false;
   return os_error_code(err);
 }
 
@@ -31,7 +33,11 @@ int take_share_lock(int fd, bool exclusive) {
   for (;;) {
     if (os_calls.fcntl_lock(fd, F_OFD_SETLK, &fl) == 0) return RC_OK;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) return fail(EACCES);
+    if (errno == EAGAIN || errno == EACCES) {
+      const int rc = fail(EACCES);
+      g_conflict = true;
+      return rc;
+    }
     return fail(errno);
   }
 }
@@ -92,7 +98,14 @@ int os_error_code(int err) {
 
 int os_file_errno() { return g_errno; }
 
-void os_file_set_errno(int err) { g_errno = err; }
+void os_file_set_errno(int err) {
+  g_errno = err;
+  g_conflict = false;
+}
+
+bool os_file_share_conflict() { return g_conflict; }
+
+const char* os_error_text(int err) { return std::strerror(err); }
 
 std::string os_file_upper_name(const char* path) {
   std::string out(path);

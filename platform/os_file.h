@@ -80,5 +80,15 @@ std::string os_file_upper_name(const char* path);
 [[nodiscard]] int os_file_write_at(int fd, const void* buf, int n, std::int64_t off,
                                    bool test_locks, int* put);
 
+// Whether the last failure of os_file_open, os_file_create or os_file_delete
+// was another open file's share lock (a sharing violation, which is worth
+// waiting for), rather than the system refusing the file (no right to it, a
+// read-only file or file system, a folder in its place), which both answer 7.
+// Meaningful right after a call that answered 7.
+bool os_file_share_conflict();
+
+// The system's text for an errno, for messages that name a failure.
+const char* os_error_text(int err);
+
 // Sets the errno that os_file_errno answers (the lock layer shares it).
 void os_file_set_errno(int err);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,6 +102,33 @@ TEST_F(OsFileTest, ShareModesOfTwoDescriptions) {
 // A file another description holds open, shared or exclusive, is not
 // deleted: 7 with no system error behind it, the file and its bytes stay.
 // Once that description is closed the same delete succeeds.
+// Both a share-mode conflict and a refusal of the system answer 7; only the
+// conflict is reported as one, so that only it is waited for.
+TEST_F(OsFileTest, AShareConflictIsToldApartFromARefusalOfTheSystem) {
+  open_fd(true);
+  open_fd(false, RC_FILE_LOCKED);
+  EXPECT_TRUE(os_file_share_conflict());
+  int fd = -1;
+  const std::string folder = dir_ + "FOLDER.DAT";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  EXPECT_EQ(os_file_open(folder.c_str(), false, &fd), RC_FILE_LOCKED);  // EISDIR
+  EXPECT_FALSE(os_file_share_conflict());
+  open_fd(false, RC_FILE_LOCKED);
+  EXPECT_TRUE(os_file_share_conflict());
+  os_fault_arm(OsCall::Open, 1, EACCES);
+  EXPECT_EQ(os_file_open(path_.c_str(), false, &fd), RC_FILE_LOCKED);
+  EXPECT_FALSE(os_file_share_conflict());
+  EXPECT_EQ(os_file_errno(), EACCES);
+  EXPECT_NE(std::string(os_error_text(EACCES)), "");
+  if (geteuid() != 0) {  // root opens a file without write permission all the same
+    const std::string ro = dir_ + "RO.DAT";
+    std::ofstream(ro) << "x";
+    ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+    EXPECT_EQ(os_file_open(ro.c_str(), false, &fd), RC_FILE_LOCKED);
+    EXPECT_FALSE(os_file_share_conflict());
+  }
+}
+
 TEST_F(OsFileTest, ADeleteOfAFileAnotherDescriptionHoldsIsRefused) {
   for (bool exclusive : {false, true}) {
     std::ofstream(path_, std::ios::binary) << std::string(100, 'a');

@@ -53,11 +53,12 @@ void get_text(char* out, const std::uint8_t* in, int size) {
 }
 
 // Opens the dictionary shared, retrying while another station holds it
-// exclusively (7). Returns the open's code.
+// exclusively (7 from a share-mode conflict; a 7 of the system is answered). Returns the open's
+// code.
 int open_dictionary(const char* path, int* slot) {
   for (;;) {
     const int rc = rec_open(path, 0, slot);
-    if (rc != RC_FILE_LOCKED) return rc;
+    if (rc != RC_FILE_LOCKED || !rec_open_conflict()) return rc;
     sys_delay();
   }
 }

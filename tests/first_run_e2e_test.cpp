@@ -6,6 +6,8 @@
 // station does not know, and the console restored after every fatal signal.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -102,6 +104,52 @@ TEST_F(FirstRun, ProgramNumbersAreReadByTheirLeadingDigits) {
   // 000 is program 0: the product menu.
   t->type("000\r");
   EXPECT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+}
+
+// A UTCONFIG.DAT that the system refuses is no other station's hold: one
+// clear message naming it, then status 1, with no wait for a lock.
+TEST_F(FirstRun, AConfigurationThatCannotBeOpenedEndsTheRunAtOnce) {
+  const std::string config = user() + "UTCONFIG.DAT";
+  struct Case {
+    const char* what;
+    std::string make;  // shell command that spoils the file
+    bool as_root;      // also meaningful when the tests run as root
+  };
+  const Case cases[] = {
+      {"read-only", "chmod 0444 '" + config + "'", false},
+      {"a folder in its place", "rm -f '" + config + "' && mkdir '" + config + "'", true},
+  };
+  for (const Case& c : cases) {
+    if (!c.as_root && geteuid() == 0) continue;  // root writes a read-only file
+    ASSERT_EQ(std::system(c.make.c_str()), 0) << c.what;
+    auto t = product_menu();
+    EXPECT_EQ(t->wait_exit(5000), 1) << c.what << "\n" << t->screen();
+    const std::string& out = t->output();
+    EXPECT_NE(out.find("The station configuration cannot be opened"), std::string::npos)
+        << c.what << "\n"
+        << out;
+    EXPECT_NE(out.find(config), std::string::npos) << c.what << "\n" << out;
+    EXPECT_EQ(out.find("is locked"), std::string::npos) << c.what << "\n" << out;
+  }
+}
+
+// A station on the Date prompt does not keep the others out: a second
+// station starts the product menu and a module menu meanwhile.
+TEST_F(FirstRun, ASecondStationStartsWhileTheFirstSitsOnTheDatePrompt) {
+  auto first = product_menu(1);
+  ASSERT_TRUE(first->wait_for(kProductMenu, 5000, 22)) << first->screen();
+  first->type("O\r");
+  ASSERT_TRUE(first->wait_for(kModuleMenu, 5000, 22)) << first->screen();
+  first->type("D\r");
+  ASSERT_TRUE(first->wait_for("Enter New Date", 3000, 22)) << first->screen();
+  auto second = product_menu(2);
+  ASSERT_TRUE(second->wait_for(kProductMenu, 5000, 22)) << second->screen();
+  second->type("B\r");
+  ASSERT_TRUE(second->wait_for(kModuleMenu, 5000, 22)) << second->screen();
+  EXPECT_EQ(second->output().find("is locked"), std::string::npos) << second->output();
+  // The first station's answer still lands.
+  first->type("12/24/99\r");
+  EXPECT_TRUE(first->wait_for("12/24/99", 3000, 0)) << first->screen();
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ const char* const kOperations[8] = {"Clear",          "Purge", "Delete",      "R
 // Reads entry n of the access record into *code: 0, or 66 (no company file),
 // or the open, read or close code.
 int read_code(const char* module, const char* company, int n, int* code) {
+  if (!ses_company_code_valid(company)) return RC_NO_DS;
   char path[160];
   pf_sprintf(path, "%s%4s%2sDS.DAT", ses_env_dir("QUSER"), module, company);
   int slot = -1;
@@ -98,7 +99,7 @@ int acc_check(const char* module, const char* company, int n) {
   const int rc = read_code(module, company, n, &code);
   if (rc != RC_OK) {
     char name[20];
-    pf_sprintf(name, "%4s%2sDS.DAT", module, company);
+    pf_sprintf(name, "%4s%2sDS.DAT", module, ses_company_code_valid(company) ? company : "??");
     msg_report(0, rc, name);
     return RC_ACCESS;
   }

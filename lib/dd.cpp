@@ -31,6 +31,7 @@
 #include "lib/pgm.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
+#include "lib/ses.h"
 #include "lib/sys.h"
 
 namespace {
@@ -764,6 +765,9 @@ int dd_open_files(const char* module, const char* company, FileListEntry* list) 
   if (share_open(c)) return RC_OK;
   c.descs = static_cast<FileDescriptor*>(pool_alloc(sizeof(FileDescriptor) * DD_MAX_DESCRIPTORS));
   for (int i = 0; i < DD_MAX_DESCRIPTORS; ++i) init_desc(c.descs[i]);
+  // No file name is made of a code that names no company.
+  if (std::strcmp(company, "00") != 0 && !ses_company_code_valid(company))
+    return dd_open_error(RC_NO_COMPANY, list->file_no, 2, module, "??", c.descs, c.keep_going);
   char dict[256];
   dd_dict_path(module, company, dict);
   int rc = rec_open(dict, 0, &c.dict_slot);

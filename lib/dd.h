@@ -149,7 +149,9 @@ struct FileDescriptor {
 // Returns 0 with every slot variable set. On failure: without a negative
 // file number in the list, reports and chains to the module menu ("P00");
 // with one, returns the dictionary's open code (dictionary not openable,
-// silently) or -1 (after the message).
+// silently) or -1 (after the message). A company other than "00" that is not
+// a valid company code (lib/ses.h) fails as a dictionary that cannot be
+// opened, with code 25.
 [[nodiscard]] int dd_open_files(const char* module, const char* company, FileListEntry* list);
 
 // Builds the descriptor and field table of one file from its description in

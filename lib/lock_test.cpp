@@ -53,6 +53,7 @@ class LockTest : public ::testing::Test {
     lock_release_all();
     rec_close_all();
     sys_os_type = saved_type_;
+    os_calls_reset();
     os_fault_clear();
   }
 
@@ -352,6 +353,76 @@ TEST_F(LockTest, ClosingAFileDropsItsTableEntries) {
     return lock_acquire_record(4, open_slot());
   });
   EXPECT_EQ(other.join(), RC_LOCKED);
+}
+
+// The waiting lock's delays, counted; at the first one the holder (when there
+// is one) is told to let the record go and answers once it has.
+ChildStation* g_holder = nullptr;
+int g_delays = 0;
+int delay_and_release(long) {
+  if (++g_delays == 1 && g_holder != nullptr) {
+    g_holder->signal();
+    (void)g_holder->await();
+  }
+  return 0;
+}
+
+// Another station holds record 3 and lets it go while this one waits: the
+// waiting lock is granted after its delay, and holds the record.
+TEST_F(LockTest, TheWaitingLockIsGrantedOnceTheHolderLetsTheRecordGo) {
+  for (const int type : {5, 6}) {
+    SCOPED_TRACE(type);
+    sys_os_type = type;
+    ChildStation holder([&](ChildStation& me) {
+      fresh_station();
+      const int s = open_slot();
+      int fails = lock_acquire_record(3, s) != RC_OK;
+      me.signal();
+      me.await();  // the waiting station has been refused once
+      fails += lock_release_record(3, s) != RC_OK;
+      me.signal();
+      me.await();  // the waiting station says it holds the record
+      fails += lock_acquire_record(3, s) != RC_LOCKED;
+      return fails;
+    });
+    ASSERT_EQ(holder.await(), '.');
+    g_holder = &holder;
+    g_delays = 0;
+    os_calls.sleep_ns = delay_and_release;
+    EXPECT_EQ(lock_acquire_record_wait(3, slot_), RC_OK);
+    os_calls_reset();
+    g_holder = nullptr;
+    EXPECT_GE(g_delays, 1);
+    holder.signal();
+    EXPECT_EQ(holder.join(), 0);
+    EXPECT_EQ(lock_release_record(3, slot_), RC_OK);
+  }
+}
+
+// Only 6 is waited for: every other answer comes back without a delay.
+TEST_F(LockTest, TheWaitingLockReturnsAnyOtherAnswerAtOnce) {
+  struct Case {
+    const char* name;
+    int fault;  // fcntl errno of the first try, 0 none
+    std::int32_t recno;
+    int rc;
+    int delays;
+  } cases[] = {{"granted", 0, 2, RC_OK, 0},
+               {"a failing lock call", OS_EIO, 2, RC_NOT_OPEN, 0},
+               {"a record number out of range", 0, -2, RC_RANGE, 0},
+               {"busy once, then granted", OS_EAGAIN, 2, RC_OK, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    os_fault_clear();
+    if (c.fault != 0) os_fault_arm(OsCall::Fcntl, 1, c.fault);
+    g_delays = 0;
+    os_calls.sleep_ns = delay_and_release;
+    EXPECT_EQ(lock_acquire_record_wait(c.recno, slot_), c.rc);
+    os_calls_reset();
+    EXPECT_EQ(g_delays, c.delays);
+    lock_release_all();
+    (void)lock_release_record(2, slot_);
+  }
 }
 
 }  // namespace

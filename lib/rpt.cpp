@@ -76,10 +76,13 @@ void pl_path(char* out, int cap, const char* dir, const char* module, const char
 
 // Opens the company's layout file, else the module's default: 0 with *slot,
 // or the code of the failed open with the name tried in `name`.
+// A code that is not a company's has no file of its own: the default only.
 int open_layouts(const char* module, const char* company, int* slot, char* name, int cap) {
-  pl_path(name, cap, os_env_get("QUSER"), module, company);
-  int rc = rec_open(name, 0, slot);
-  if (rc != RC_NOT_FOUND) return rc;
+  if (ses_company_code_valid(company) || std::strcmp(company, "00") == 0) {
+    pl_path(name, cap, os_env_get("QUSER"), module, company);
+    const int rc = rec_open(name, 0, slot);
+    if (rc != RC_NOT_FOUND) return rc;
+  }
   pl_path(name, cap, os_env_get("QFILES"), module, "00");
   return rec_open(name, 0, slot);
 }

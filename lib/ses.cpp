@@ -275,6 +275,9 @@ int update_app_table(int slot, const char* module, const char* company) {
   return all ? RC_OK : append_app_record(slot, highest, module, company);
 }
 
+// "00": the module's own files, no company's.
+bool is_no_company(const char* code) { return code[0] == '0' && code[1] == '0' && code[2] == 0; }
+
 void company_file(Path& path, const char* module, const char* company) {
   pf_sprintf(path, "%s%4s%2sDS.DAT", ses_env_dir("QUSER"), module, company);
 }
@@ -359,9 +362,10 @@ int ses_station_company(const char* module, char* out) {
     if (rc != RC_OK) return ses_company_error(rc, slot, 91);
     if (free_mark(rec) || !app_module_is(rec, module)) continue;
     const std::uint8_t* e = rec + 5 + 3 * sys_station_number();
-    out[0] = static_cast<char>(e[0]);
-    out[1] = static_cast<char>(e[1]);
-    out[2] = 0;
+    const char entry[3] = {static_cast<char>(e[0]), static_cast<char>(e[1]), 0};
+    // An entry that can name no company's files counts as no entry.
+    if (!is_no_company(entry) && !ses_company_code_valid(entry)) break;
+    std::memcpy(out, entry, 3);
     rec_close(slot);
     return RC_OK;
   }
@@ -400,6 +404,7 @@ int ses_load_company(const char* module, const char* company) {
     return RC_OK;
   }
   if (std::strcmp(company, "00") == 0) return RC_OK;
+  if (!ses_company_code_valid(company)) return RC_NO_COMPANY;
   Path path;
   company_file(path, module, company);
   int slot = -1;

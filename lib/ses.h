@@ -133,7 +133,8 @@ int ses_station_setup();
 [[noreturn]] void ses_run_setup_utility(int code);
 
 // This station's company for the module from UTAPPLTB.DAT into out (3 bytes).
-// 0, or what ses_company_error answers (section 91): 25 no entry or no file.
+// 0, or what ses_company_error answers (section 91): 25 no entry or no file;
+// an entry that is neither "00" nor a valid company code counts as none.
 int ses_station_company(const char* module, char* out);
 
 // Reports a station-to-company error unless a message was already shown in
@@ -152,8 +153,9 @@ int ses_save_app_company(const char* module, const char* company);
 int ses_create_app_table(int* slot);
 
 // Loads ses_company_record: module "..IL" the system company, company "00"
-// a cleared record, otherwise record 0 of the company file. 0 or the open or
-// read code.
+// a cleared record, otherwise record 0 of the company file. 0, 25 for a code
+// that is not a valid company code (no file name is made of it), or the open
+// or read code.
 int ses_load_company(const char* module, const char* company);
 
 // True when the first two characters of code (a typed answer or a record's

@@ -144,6 +144,30 @@ TEST_F(SesTest, StationCompanyMissingIsSilentForAModuleMenu) {
   EXPECT_NE(con.row(23).find("KXOE03:03.00:91/25R-Message 25"), std::string::npos) << con.row(23);
 }
 
+// A company entry of the application table that is not a company code is no
+// entry, and no file name is made of a code that names no company.
+TEST_F(SesTest, ACodeThatNamesNoCompanyMakesNoFileName) {
+  for (const char* bad : {"./", "1/",
+                          "\x81"
+                          "1",
+                          " 1"}) {
+    SCOPED_TRACE(bad);
+    write_all(path("UTAPPLTB.DAT"), be32(2) + be32(1) + be32(1) + be32(1) +
+                                        std::string(SES_APP_RECORD_SIZE - 16, '\0') +
+                                        app_record("KXOE", same(bad)));
+    char co[3] = "xx";
+    EXPECT_EQ(ses_station_company("KXOE", co), RC_NO_COMPANY);
+    EXPECT_STREQ(co, "xx");
+    os_fault_clear();
+    EXPECT_EQ(ses_load_company("KXOE", bad), RC_NO_COMPANY);
+    EXPECT_EQ(os_fault_calls(OsCall::Open), 0);
+  }
+  ASSERT_EQ(ses_save_app_company("KXOE", "00"), RC_OK);  // "00" stays an entry
+  char co[3] = "";
+  EXPECT_EQ(ses_station_company("KXOE", co), RC_OK);
+  EXPECT_STREQ(co, "00");
+}
+
 TEST_F(SesTest, TwoStationsFindingTheTableMissingBothKeepTheirRecords) {
   for (int round = 0; round < 10; ++round) {
     std::remove(path("UTAPPLTB.DAT").c_str());
@@ -360,6 +384,43 @@ TEST_F(SesTest, DateDialogWithAFormatAsksTheDateAndRefusesABadOne) {
 }
 
 TEST_F(SesTest, DateDialogNeedsTheScreen) { EXPECT_EQ(ses_enter_date(), RC_INVALID); }
+
+// A company code may name files only when its two characters are ASCII
+// letters or digits and not "00"; what follows them is not read.
+TEST(SesCompanyCode, OnlyTwoLettersOrDigitsOtherThan00NameACompany) {
+  struct Case {
+    const char* code;
+    bool valid;
+  } cases[] = {{"01", true},
+               {"99", true},
+               {"AB", true},
+               {"zz", true},
+               {"0A", true},
+               {"A0", true},
+               {"01/x", true},
+               {"00", false},
+               {"", false},
+               {"1", false},
+               {" 1", false},
+               {"1 ", false},
+               {"..", false},
+               {"/1", false},
+               {"1/", false},
+               {"-1", false},
+               {"\x80"
+                "1",
+                false},
+               {"1\xe9", false},
+               {"\t1", false},
+               {"@A", false},
+               {"[0", false},
+               {"`a", false},
+               {"{a", false},
+               {":0", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ses_company_code_valid(c.code), c.valid) << '"' << c.code << '"';
+  }
+}
 
 std::string company_file(const char* code, const char* name) {
   std::string rec0(SES_COMPANY_RECORD_SIZE, '\0');

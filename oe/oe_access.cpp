@@ -10,6 +10,7 @@
 #include "lib/pf.h"
 #include "lib/rc.h"
 #include "lib/rec_op.h"
+#include "lib/ses.h"
 #include "lib/sys.h"
 #include "oe/oe_round.h"
 
@@ -245,7 +246,7 @@ int oe_set_line_quantity(double ordered, double* delta) {
 bool oe_code_is_linked(FieldRef link_field, const char* code) {
   const bool blank = code[0] == '\0' || (code[0] == ' ' && (code[1] == '\0' || code[1] == ' '));
   if (blank) return link_field.number == OE_CTL_IN_COMPANY.number;
-  return !(code[0] == '0' && code[1] == '0');
+  return ses_company_code_valid(code);
 }
 
 bool oe_linked_company(FieldRef link_field, int slot, char code[3]) {

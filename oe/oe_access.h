@@ -100,7 +100,8 @@ extern OeLineAmounts oe_line_amounts;  // the last oe_line_extension's result
 
 // Whether the company code of a link field of the control record (55
 // receivables, 56 billing, 57 inventory, 64 purchasing) names a linked
-// module: "00" never does; blank counts as linked for field 57 only.
+// module: a valid company code (lib/ses.h; "00" never is) does, blank counts
+// as linked for field 57 only, and nothing else does.
 bool oe_code_is_linked(FieldRef link_field, const char* code);
 
 // Reads a link field from the control record in the slot's buffer into

@@ -342,6 +342,8 @@ TEST(OeLinks, ControlFieldsNameLinkedCompanies) {
       {OE_CTL_IN_COMPANY, "01", true},  {OE_CTL_IN_COMPANY, "00", false},
       {OE_CTL_IN_COMPANY, "", true},    {OE_CTL_PO_COMPANY, "01", true},
       {OE_CTL_PO_COMPANY, "00", false}, {OE_CTL_PO_COMPANY, "", false},
+      {OE_CTL_AR_COMPANY, "./", false}, {OE_CTL_BL_COMPANY, "1/", false},
+      {OE_CTL_IN_COMPANY, "1 ", false}, {OE_CTL_PO_COMPANY, "\xc1\xc1", false},
   };
   TempDir d;
   FixtureFile f{d.path() + "KXOE0102.DAT",

@@ -184,6 +184,15 @@ TEST_F(Opens, NegativeAnswersAreReturnedWhenTheListAsksForThem) {
   EXPECT_EQ(s, -1);
   FileListEntry no_dict[] = {{-8, DD_SHARED, &s}, {0, 0, nullptr}};
   EXPECT_EQ(dd_open_files("KXZZ", "01", no_dict), RC_NOT_FOUND);
+  // A code that names no company opens nothing, even where the name it would
+  // make leads to a dictionary (in a folder "KXTS.").
+  char dict[256];
+  dd_dict_path("KXTS", "01", dict);
+  std::filesystem::create_directory(user + "KXTS.");
+  std::filesystem::copy_file(dict, user + "KXTS./FR.DAT");
+  FileListEntry bad[] = {{-8, DD_SHARED, &s}, {0, 0, nullptr}};
+  EXPECT_EQ(dd_open_files("KXTS", "./", bad), RC_NO_COMPANY);
+  EXPECT_EQ(s, -1);
   // A data file that is not there: -1, and no slot stays taken.
   std::filesystem::remove(user + "KXTS0108.DAT");
   FileListEntry gone[] = {{-8, DD_SHARED, &s}, {0, 0, nullptr}};

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bl/bl_carrier.h"
 #include "lib/dd.h"
@@ -12,6 +13,7 @@
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "oe/oe_access.h"
+#include "oe/oe_kit.h"
 #include "oe/oe_linked.h"
 #include "oe/oe_round.h"
 #include "oe/oe_tax.h"
@@ -131,6 +133,28 @@ TEST_F(Demo, TaxCodesCustomersAndItemsAreThere) {
   std::int32_t kit = 27;  // the kit of kits
   ASSERT_EQ(rec_op(REC_GROUP_DATA, &kit, items, 'G'), RC_OK);
   EXPECT_EQ(text(IN_ITEM_IS_KIT, items), "Y");
+}
+
+// The kit of kits explodes into the desk kit's components and its own.
+TEST_F(Demo, TheKitOfKitsExplodesDepthFirst) {
+  const int items = open(IN_MODULE, IN_FILE_ITEMS);
+  const int components = open(IN_MODULE, IN_FILE_COMPONENTS);
+  struct Seen {
+    std::int32_t item;
+    int level;
+    double quantity;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  auto visit = [](void* ctx, OeKitComponent& c) {
+    static_cast<std::vector<Seen>*>(ctx)->push_back({c.item, c.level, c.quantity});
+    return 0;
+  };
+  ASSERT_EQ(oe_kit_walk({items, components, 0}, 27, 3, visit, &seen), RC_OK);
+  const std::vector<Seen> want = {{26, 1, 3}, {12, 2, 3}, {13, 2, 3}, {17, 2, 3},
+                                  {11, 1, 3}, {14, 1, 3}, {15, 1, 6}};
+  EXPECT_TRUE(seen == want);
+  ASSERT_EQ(seen.size(), want.size());
 }
 
 TEST_F(Demo, OrderTaxesAreWhatTheTaxRoutineGives) {

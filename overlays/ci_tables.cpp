@@ -9,7 +9,7 @@ const DispatchEntry kxci0002_table[] = {
     {"KXCI02", nullptr, "00"},
     {"KXCI03", KXCI03, "00"},
     {"KXCI04", nullptr, "00"},
-    {"KXCI05", nullptr, "00"},
+    {"KXCI05", KXCI05, "00"},
     {"KXCI06", nullptr, "00"},
     {"KXCI07", nullptr, "00"},
     {"KXCI08", nullptr, "00"},

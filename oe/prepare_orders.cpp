@@ -613,17 +613,23 @@ void ship_date_to_lines(std::int32_t ship_date) {
 
 enum class Saved { Ok, NumberAgain, NewOrder, CycleEnds };
 
+// What the save has to tell once record 0 of the order-line file is free
+// again (no message is shown while another station waits for that lock).
+struct SaveNotice {
+  int number = 0;
+  char text[16] = "";
+};
+
 // The new customer written before the order: false (the cycle ends) when the
 // customer file is full or the addition failed.
-bool add_new_customer() {
+bool add_new_customer(SaveNotice* notice) {
   const int customers = oe_ar_slot[AR_FILE_CUSTOMERS];
   const int numbers = oe_ar_slot[AR_IDX_CUSTOMER_NUMBER];
   const FieldCopy* pairs = OE_COPY_HEADER_TO_CUSTOMER;
   const int n = static_cast<int>(std::size(OE_COPY_HEADER_TO_CUSTOMER));
   if (oe_add_customer(0, header_slot(), pairs, n, customers, numbers) == 1) {
-    char name[16];
-    pf_sprintf(name, "KXAR%s01.DAT", oe_prep.ar_company);
-    (void)msg_report(0, RC_FULL, name);
+    notice->number = RC_FULL;
+    pf_sprintf(notice->text, "KXAR%s01.DAT", oe_prep.ar_company);
     return false;
   }
   if (oe_add_customer(1, header_slot(), pairs, n, customers, numbers) != RC_OK) return false;
@@ -632,12 +638,12 @@ bool add_new_customer() {
 }
 
 // Writes the header: an existing order put, a new one added (and locked).
-Saved write_header() {
+Saved write_header(SaveNotice* notice) {
   if (oe_prep.order_rec > 0) {
     std::int32_t recno = oe_prep.order_rec;
     if (oe_put_record(&recno, header_slot()) != RC_OK) return Saved::CycleEnds;
     if (header_char(OE_HDR_DROP_SHIP) != p.drop_ship_before && header_long(OE_HDR_FIRST_LINE) != 0)
-      (void)msg_report(0, OE_MSG_DROP_SHIP_CHANGED, nullptr);
+      notice->number = OE_MSG_DROP_SHIP_CHANGED;
     const std::int32_t ship = header_long(OE_HDR_SHIP_DATE);
     if (ship != p.ship_date_before) ship_date_to_lines(ship);
     return Saved::Ok;
@@ -652,6 +658,9 @@ Saved write_header() {
   return Saved::Ok;
 }
 
+// Steps 3 and 4 of the save: the number, a new customer, the header written
+// under record 0 of the order-line file; then the taxes when the tax areas or
+// the exemption changed.
 Saved save_header() {
   oe_prep.exempt = header_exempt();
   int rc = lock_acquire_record_wait(0, line_slot());
@@ -659,20 +668,24 @@ Saved save_header() {
     (void)msg_report(0, rc, rec_file_name(line_slot()));
     return Saved::CycleEnds;
   }
+  SaveNotice notice;
   rc = oe_assign_order_number(&p.taken);
   Saved out = Saved::Ok;
   if (rc == OE_MSG_NUMBER_ON_FILE) {
-    (void)msg_report(0, rc, nullptr);
+    notice.number = rc;
     out = Saved::NumberAgain;
   } else if (rc != RC_OK) {
-    (void)msg_report(0, rc, rec_file_name(line_slot()));
+    notice.number = rc;
+    pf_sprintf(notice.text, "%s", rec_file_name(line_slot()));
     out = Saved::CycleEnds;
-  } else if (oe_prep.new_customer && !add_new_customer()) {
+  } else if (oe_prep.new_customer && !add_new_customer(&notice)) {
     out = Saved::CycleEnds;
   } else {
-    out = write_header();
+    out = write_header(&notice);
   }
   (void)lock_release_record(0, line_slot());
+  if (notice.number != 0)
+    (void)msg_report(0, notice.number, notice.text[0] ? notice.text : nullptr);
   if (out != Saved::Ok) return out;
   std::int32_t recno = oe_prep.order_rec;
   (void)oe_get_record(&recno, header_slot());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "lib/date.h"
 #include "lib/dd.h"
 #include "lib/idx.h"
+#include "lib/lock.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
@@ -129,8 +131,26 @@ class PrepareOrdersEndToEnd : public ::testing::Test {
            << t.screen();
   }
 
+  // A byte range of a file of the data set rewritten in place.
+  void patch(const std::string& file, std::size_t at,
+             const std::vector<std::uint8_t>& bytes) const {
+    std::fstream f(user() + file, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f.good()) << file;
+    f.seekp(static_cast<std::streamoff>(at));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Change mode up to the header pages of order `number` (group 14 asked).
+  void change_order(Terminal& t, const char* number) const {
+    to_field(t, "C\r", 2, 11);
+    to_field(t, std::string(number) + "\r", 20, 20);
+  }
+
   TempDir dir_;
 };
+
+constexpr int kCompanyRecord = 216;  // DS.DAT records
 
 }  // namespace
 
@@ -240,4 +260,197 @@ TEST_F(PrepareOrdersEndToEnd, TheAccountViewShowsTheAgedAccount) {
   to_field(*t, "\r", 4, 8);  // group 7 of the header pages, painted again
   EXPECT_TRUE(t->wait_for("OAKWOOD TENANTS", 1000, 4)) << t->screen();
   EXPECT_TRUE(t->wait_for("Order No:", 1000, 2)) << t->screen();
+}
+
+// F6 on the customer number lists the customers; the one chosen is taken as
+// found, without a search.
+TEST_F(PrepareOrdersEndToEnd, ACustomerChosenInTheLookUpListIsTaken) {
+  auto t = prepare_orders();
+  to_field(*t, "A\r", 2, 11);
+  to_field(*t, "\r", 2, 32);
+  step(*t, std::string(harness::kF6), "<RTN>=Select");
+  step(*t, "\r", "Customer: 100001", 2);  // the first entry chosen, then accepted
+  to_field(*t, "\r", 20, 20);
+  EXPECT_TRUE(t->wait_for("ACME HARDWARE", 1000, 4)) << t->screen();
+  EXPECT_TRUE(t->wait_for("Ship-To No.:    1", 1000, 3)) << t->screen();  // its first ship-to
+  EXPECT_TRUE(t->wait_for("ACME HARDWARE WAREHOUSE", 1000, 4)) << t->screen();
+}
+
+// An empty order number browses from the last order found; past the last
+// one the look-up says so with the file's name and asks again.
+TEST_F(PrepareOrdersEndToEnd, BrowsingOrdersPastTheLastOneNamesTheFile) {
+  auto t = prepare_orders();
+  to_field(*t, "C\r", 2, 11);
+  to_field(*t, "\r", 20, 20);
+  EXPECT_TRUE(t->wait_for("ACME HARDWARE", 1000, 4)) << t->screen();
+  to_field(*t, std::string(harness::kUp), 2, 11);  // the order is left, another asked
+  to_field(*t, "\r", 20, 20);
+  EXPECT_TRUE(t->wait_for("FIRST STREET CAFE", 1000, 4)) << t->screen();
+  to_field(*t, std::string(harness::kUp), 2, 11);
+  step(*t, "\r", "No More Records In KXOE0101.DAT");
+  to_field(*t, " ", 2, 11);  // the message's key; the number is asked again
+  to_field(*t, "1002\r", 20,
+           20);  // a typed number is found exactly  // a typed number is found exactly
+  EXPECT_TRUE(t->wait_for("FIRST STREET CAFE", 1000, 4)) << t->screen();
+}
+
+// An order that another station holds is reported and its number asked
+// again; once free it is found.
+TEST_F(PrepareOrdersEndToEnd, AnOrderAnotherStationHoldsIsReportedAndAskedAgain) {
+  DataFile headers(user(), files(), "KXOE", 1);
+  ASSERT_EQ(headers.rc(), 0);
+  ASSERT_EQ(lock_acquire_record(1, headers.slot()), 0);
+  auto t = prepare_orders();
+  to_field(*t, "C\r", 2, 11);
+  step(*t, "1001\r", "Record In Use By Another Station");
+  to_field(*t, "", 2, 11);
+  (void)lock_release_record(1, headers.slot());
+  to_field(*t, "1001\r", 20, 20);
+  EXPECT_TRUE(t->wait_for("ACME HARDWARE", 1000, 4)) << t->screen();
+}
+
+// The quick addition needs the receivables Add code: a wrong code is refused
+// and the customer asked again.
+TEST_F(PrepareOrdersEndToEnd, TheReceivablesAddCodeGuardsTheQuickAddition) {
+  patch("KXAR01DS.DAT", 2 * kCompanyRecord + 2 * 105, {0x04, 0xD2});  // code 1234
+  auto t = prepare_orders();
+  to_field(*t, "A\r", 2, 11);
+  to_field(*t, "\r", 2, 32);
+  step(*t, "100099\r", "Not On File - Add Customer (Y/N)", 20);
+  step(*t, "Y\r", "Authorization For Add:", 22);
+  step(*t, "99\r", "Access Refused");
+  to_field(*t, " ", 2, 32);
+  DataFile customers(user(), files(), "KXAR", 1);
+  EXPECT_EQ(customers.header().in_use, 20);
+}
+
+// A full customer file stops the save: message 31 with the file's name,
+// nothing written, and record 0 of the order-line file free at once.
+TEST_F(PrepareOrdersEndToEnd, AFullCustomerFileStopsTheSaveAndFreesTheControlRecord) {
+  {
+    DataFile customers(user(), files(), "KXAR", 1);
+    ASSERT_EQ(customers.rc(), 0);
+    for (int n = 200001; customers.header().in_use < customers.header().capacity; ++n) {
+      ASSERT_EQ(dd_clear_group(2, customers.slot()), 0);
+      const std::string number = std::to_string(n);
+      ASSERT_EQ(dd_put_field(2, 18, number.c_str(), customers.slot()), 0);
+      std::int32_t recno = 0;
+      ASSERT_EQ(rec_op(2, &recno, customers.slot(), 'A'), 0);
+    }
+  }
+  auto t = prepare_orders();
+  to_field(*t, "A\r", 2, 11);
+  to_field(*t, "\r", 2, 32);
+  step(*t, "100099\r", "Not On File - Add Customer (Y/N)", 20);
+  to_field(*t, "Y\r", 4, 8);
+  to_field(*t, "NEW VENTURES\r;0\r", 3, 73);
+  to_field(*t, "\r", 4, 47);
+  to_field(*t, ";0\r", 10, 17);
+  to_field(*t, "\r", 10, 35);
+  to_field(*t, ";0\r", 10, 57);
+  to_field(*t, "\r", 11, 70);
+  to_field(*t, "\r", 13, 8);
+  to_field(*t, "\r\r\rN\r\r\rN\r", 14, 43);
+  to_field(*t, ";0\r", 15, 24);
+  to_field(*t, "\r\r\r\r", 18, 18);
+  step(*t, ";0\r", kSure, 22);
+  step(*t, "Y\r", "File Full: KXAR0101.DAT");
+  DataFile lines(user(), files(), "KXOE", 2);
+  ASSERT_EQ(lines.rc(), 0);
+  EXPECT_EQ(lock_acquire_record(0, lines.slot()), 0);  // another station may number
+  (void)lock_release_record(0, lines.slot());
+  DataFile headers(user(), files(), "KXOE", 1);
+  EXPECT_EQ(headers.header().highest, 2);
+  DataFile customers(user(), files(), "KXAR", 1);
+  EXPECT_EQ(customers.header().in_use, customers.header().capacity);
+}
+
+// A ship-to number that is none of the customer's is refused.
+TEST_F(PrepareOrdersEndToEnd, AShipToNumberNotTheCustomersIsRefused) {
+  auto t = prepare_orders();
+  change_order(*t, "1001");
+  to_field(*t, "N\r", 4, 8);
+  to_field(*t, ";0\r", 3, 73);
+  step(*t, "5\r", "Invalid Entry");
+  to_field(*t, "", 3, 73);
+  to_field(*t, "2\r", 4, 47);  // a ship-to of its own brings its address
+  EXPECT_TRUE(t->wait_for("ACME HARDWARE DOWNTOWN", 1000, 4)) << t->screen();
+}
+
+// A changed ship date goes into every line of the order, a deleted one too;
+// a drop-ship flag changed on an order with lines is told (208).
+TEST_F(PrepareOrdersEndToEnd, AChangedOrderCarriesItsShipDateToEveryLine) {
+  {
+    DataFile lines(user(), files(), "KXOE", 2);
+    ASSERT_EQ(lines.rc(), 0);
+    ASSERT_TRUE(lines.get(2));
+    const std::int32_t deleted = -2;
+    ASSERT_EQ(dd_put_field(2, 71, &deleted, lines.slot()), 0);
+    std::int32_t two = 2;
+    ASSERT_EQ(rec_op(2, &two, lines.slot(), 'P'), 0);
+  }
+  auto t = prepare_orders();
+  change_order(*t, "1001");
+  to_field(*t, "N\r", 4, 8);
+  to_field(*t, ";0\r", 3, 73);
+  to_field(*t, "\r", 4, 47);
+  to_field(*t, ";0\r", 10, 17);
+  to_field(*t, "\r", 10, 35);
+  to_field(*t, ";0\r", 10, 57);
+  to_field(*t, "05.20.04\r", 11, 70);
+  to_field(*t, "\r", 13, 8);
+  to_field(*t, "\r\r\r\r\r\r\r\r\r\r", 17, 41);  // group 11's drop-ship flag
+  to_field(*t, "Y\r;0\r", 15, 24);
+  to_field(*t, "\r\r\r\r", 18, 18);
+  step(*t, ";0\r", kSure, 22);
+  step(*t, "Y\r", "Drop Ship Changed - Check The Lines");
+  to_field(*t, "", 2, 11);  // the next order is asked
+
+  DataFile lines(user(), files(), "KXOE", 2);
+  for (std::int32_t n : {1, 2}) {
+    ASSERT_TRUE(lines.get(n));
+    EXPECT_EQ(lines.long_value(89), kToday + 10) << "line " << n;
+  }
+  DataFile headers(user(), files(), "KXOE", 1);
+  ASSERT_TRUE(headers.get(1));
+  EXPECT_EQ(headers.long_value(20), kToday + 10);
+  EXPECT_EQ(headers.text(51), "Y");
+  EXPECT_EQ(headers.text(5), "    1001");
+  DataFile control(user(), files(), "KXOE", 2);
+  ASSERT_TRUE(control.get(0, 1));
+  EXPECT_EQ(control.text(54, 1), "    1003");  // a change takes no number
+}
+
+// A work file that cannot be made leaves the buckets blank: five zeros would
+// read as an account without debts.
+TEST_F(PrepareOrdersEndToEnd, AnAccountThatCannotBeAgedShowsNoBuckets) {
+  std::filesystem::create_directory(user() + "KXOE01WK.DAT");  // station 1's work file
+  auto t = prepare_orders();
+  to_field(*t, "A\r", 2, 11);
+  to_field(*t, "\r", 2, 32);
+  to_field(*t, "100015\r", 20, 20);
+  step(*t, "Y\r", "KXOE01WK.DAT");  // the work file's own message
+  step(*t, " ", "Please Enter RTN To Continue:");
+  EXPECT_NE(t->row(9).find("Under  30"), std::string::npos) << t->screen();
+  EXPECT_EQ(t->row(11).find("0.00"), std::string::npos) << t->screen();
+}
+
+// Change mode: an order whose customer is not on file is reported (99) and
+// left unlocked before another order is asked.
+TEST_F(PrepareOrdersEndToEnd, AnOrderWithoutItsCustomerIsLeftUnlocked) {
+  {
+    DataFile headers(user(), files(), "KXOE", 1);
+    ASSERT_TRUE(headers.get(2));
+    ASSERT_EQ(dd_put_field(2, 6, "999999", headers.slot()), 0);
+    std::int32_t two = 2;
+    ASSERT_EQ(rec_op(2, &two, headers.slot(), 'P'), 0);
+  }
+  auto t = prepare_orders();
+  to_field(*t, "C\r", 2, 11);
+  step(*t, "1002\r", "Customer Not On File");
+  EXPECT_TRUE(t->wait_for("999999", 1000, 2)) << t->screen();  // group 56
+  to_field(*t, "", 2, 11);
+  DataFile headers(user(), files(), "KXOE", 1);
+  EXPECT_EQ(lock_acquire_record(2, headers.slot()), 0);
+  (void)lock_release_record(2, headers.slot());
 }

@@ -125,6 +125,34 @@ void echo(int b) {
   os_term_write(&c, 1);
 }
 
+// Escape sequences of a terminal: ESC '[' (CSI) or ESC 'O' (SS3) and what
+// follows. Of the bytes read so far (n >= 2), whether they begin one.
+bool is_terminal_sequence(const std::uint8_t* got, int n) {
+  return n >= 2 && got[0] == 0x1B && (got[1] == '[' || got[1] == 'O');
+}
+
+// Whether the bytes of a terminal sequence read so far end it: SS3 takes one
+// byte after the 'O'; CSI takes parameter and intermediate bytes (0x20-0x3F)
+// up to a final byte (0x40-0x7E), and the Linux console's "ESC [ [" one more.
+bool sequence_ended(const std::uint8_t* got, int n) {
+  if (got[1] == 'O') return n >= 3;
+  if (n == 2) return false;
+  if (n == 3 && got[2] == '[') return false;
+  const int last = got[n - 1];
+  return last < 0x20 || last >= 0x40;
+}
+
+// Reads the rest of a terminal sequence that no station sequence begins and
+// drops it whole: a key the station does not know (Home, End, PgUp, F7, ...)
+// types nothing. A pause longer than the sequence wait ends it early.
+void drop_rest_of_sequence(std::uint8_t* got, int n) {
+  while (n < kSeqMax && !sequence_ended(got, n)) {
+    const int b = next_byte(KBD_SEQUENCE_WAIT_MS);
+    if (b == OS_TERM_TIMEOUT) return;
+    got[n++] = static_cast<std::uint8_t>(b);
+  }
+}
+
 }  // namespace
 
 int kbd_get_key(int mode) {
@@ -149,6 +177,10 @@ int kbd_match_sequence(int first) {
     }
     got[n++] = static_cast<std::uint8_t>(b);
     if (!any_prefix(got, n)) {
+      if (is_terminal_sequence(got, n)) {
+        drop_rest_of_sequence(got, n);
+        return KEY_NONE;
+      }
       push_back(got + 1, n - 1);
       return first;
     }
@@ -162,14 +194,17 @@ int kbd_match_sequence(int first) {
 }
 
 int kbd_read_key() {
-  const int b = kbd_get_key(0);
-  for (const KeySlot& k : kKeyOrder) {
-    const std::uint8_t* s = sequence(k.slot);
-    if (s[0] == 0 || !byte_matches(s, 0, b)) continue;
-    if (sequence_length(s) == 1) return k.code;
-    return kbd_match_sequence(b);
+  for (;;) {
+    const int b = kbd_get_key(0);
+    int key = b;
+    for (const KeySlot& k : kKeyOrder) {
+      const std::uint8_t* s = sequence(k.slot);
+      if (s[0] == 0 || !byte_matches(s, 0, b)) continue;
+      key = sequence_length(s) == 1 ? k.code : kbd_match_sequence(b);
+      break;
+    }
+    if (key != KEY_NONE || b == 0) return key;  // a dropped sequence: the next key
   }
-  return b;
 }
 
 void kbd_discard_typeahead() {

@@ -32,6 +32,8 @@ inline constexpr int KEY_RIGHT = -14;
 inline constexpr int KEY_DEL_LEFT = -15;
 inline constexpr int KEY_DEL_CHAR = -16;
 inline constexpr int KEY_ESC = -17;
+// No key: an escape sequence that the station does not know, dropped whole.
+inline constexpr int KEY_NONE = 0;
 
 // The longest wait for the next byte of a key sequence.
 inline constexpr int KBD_SEQUENCE_WAIT_MS = 100;
@@ -44,10 +46,13 @@ int kbd_get_key(int mode);
 
 // The key code of the sequence that begins with `first` (already read), or
 // `first` itself when the bytes that follow complete no sequence; those bytes
-// are read again by the next calls.
+// are read again by the next calls. A terminal's escape sequence (ESC '[' or
+// ESC 'O' ...) that begins no station sequence is read to its end and
+// dropped whole: KEY_NONE.
 int kbd_match_sequence(int first);
 
-// One editing key: a byte, or the code of a station key sequence.
+// One editing key: a byte, or the code of a station key sequence; dropped
+// sequences are passed over (the next key is read).
 int kbd_read_key();
 
 // Discards the held key, the pending bytes and the console's type-ahead.

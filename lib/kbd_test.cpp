@@ -56,12 +56,16 @@ TEST_F(KbdTest, SequencesMatchedAndReplayed) {
       {"\x1b[20~\x1b[21~", {KEY_CLEAR_END, KEY_RESTORE}},
       {"\x1b[2~\x1b[3~\x7f", {KEY_INS_CHG, KEY_DEL_CHAR, KEY_DEL_LEFT}},
       {"abc", {'a', 'b', 'c'}},
-      {"\x1bx", {27, 'x'}},                    // continues no sequence
-      {"\x1b", {KEY_ESC}},                     // a lone Escape, at once
-      {"\x1b[1", {27, '[', '1'}},              // a sequence cut short
-      {"\x1b\x1b[A", {27, KEY_UP}},            // the replayed bytes are matched again
-      {"\x1b[5~z", {27, '[', '5', '~', 'z'}},  // no such sequence
-      {"\x9b[A", {KEY_UP}},                    // the first byte by its low 7 bits
+      {"\x1bx", {27, 'x'}},          // continues no sequence
+      {"\x1b", {KEY_ESC}},           // a lone Escape, at once
+      {"\x1b\x1b[A", {27, KEY_UP}},  // the replayed bytes are matched again
+      // A terminal's sequence that the station does not know is read to its
+      // end and dropped whole (PgUp, Home, End, F12, Ctrl-Right, F7).
+      {"\x1b[5~z", {'z'}},
+      {"\x1b[1~\x1bOHz", {'z'}},
+      {"\x1b[24~\x1b[1;5C\x1b[A", {KEY_UP}},
+      {"\x1b[18~\x1b[2~", {KEY_INS_CHG}},
+      {"\x9b[A", {KEY_UP}},  // the first byte by its low 7 bits
       {std::string("\0q", 2), {0, 'q'}},
   };
   for (const SeqCase& c : cases) {
@@ -73,7 +77,8 @@ TEST_F(KbdTest, LinuxConsoleFunctionKeys) {
   linux_console_station_fill(ses_station_record);
   EXPECT_EQ(keys_of("\x1b[[A\x1b[[E\x1b[17~\x1b[A"),
             (std::vector<int>{KEY_F1, KEY_F5, KEY_F6, KEY_UP}));
-  EXPECT_EQ(keys_of("\x1bOP"), (std::vector<int>{27, 'O', 'P'}));
+  EXPECT_EQ(keys_of("\x1bOPz"), (std::vector<int>{'z'}));  // the ANSI F1: not this station's
+  EXPECT_EQ(keys_of("\x1b[[Fz"), (std::vector<int>{'z'}));
 }
 
 TEST_F(KbdTest, FirstWholeSequenceInTableOrderWins) {

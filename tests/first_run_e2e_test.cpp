@@ -152,4 +152,19 @@ TEST_F(FirstRun, ASecondStationStartsWhileTheFirstSitsOnTheDatePrompt) {
   EXPECT_TRUE(first->wait_for("12/24/99", 3000, 0)) << first->screen();
 }
 
+// Keys the station has no sequence for (PgUp, Home, End, F7, F12 of an ANSI
+// terminal) type nothing into a field.
+TEST_F(FirstRun, AnUnknownEscapeSequenceTypesNothingIntoAField) {
+  auto t = product_menu();
+  ASSERT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+  const int col = static_cast<int>(std::string(kProductMenu).size());
+  t->type("\x1b[5~\x1b[1~\x1bOF\x1b[18~\x1b[24~");
+  t->type("b");
+  ASSERT_TRUE(t->wait_for("B", 2000, 22)) << t->screen();
+  t->settle(150);
+  EXPECT_EQ(t->row(22).substr(col, 4), "B___") << t->screen();
+  t->type("\r");
+  EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+}
+
 }  // namespace

@@ -102,8 +102,38 @@ int sys_dir_writable(const char* prefix) {
 void sys_check_env_dir(const char* name) {
   const char* v = os_env_get(name);
   if (v == nullptr) return;
-  if (std::strlen(v) < kEnvDirCap && sys_dir_writable(v) == 0) return;
+  const std::size_t len = std::strlen(v);
+  if (len < kEnvDirCap && sys_dir_writable(v) == 0) return;
   pf_printf("\n\nInvalid Environment Variable \"%s\".", name);
+  if (len < kEnvDirCap) {
+    pf_printf("\n%s=%s: no file can be created there (tried %sQ2YXTF%02d.TMP).", name, v, v,
+              station_guess());
+    if (len == 0 || v[len - 1] != '/')
+      pf_printf("\nA folder is put in front of file names as it stands: end it with '/'.");
+  } else {
+    pf_printf("\n%s holds %d characters; a folder of at most %d is taken.", name,
+              static_cast<int>(len), kEnvDirCap - 1);
+  }
+  pf_printf("\nPlease correct and re-try.");
+  pf_printf("\nExiting to Operating System.\n");
+  sys_fatal_exit();
+}
+
+bool sys_termno_valid(const char* text) {
+  const char* p = text;
+  while (*p == ' ') ++p;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) ++digits;
+  while (*p == ' ') ++p;
+  return *p == 0 && (digits == 1 || digits == 2);
+}
+
+void sys_check_termno() {
+  const char* t = os_env_get("TERMNO");
+  if (t == nullptr || *t == 0 || sys_termno_valid(t)) return;
+  pf_printf("\n\nInvalid Environment Variable \"TERMNO\".");
+  pf_printf("\nTERMNO=%s is not a station number: set it to this terminal's", t);
+  pf_printf("\nstation, 0 to 31 (a number up to 99 is taken modulo 32).");
   pf_printf("\nPlease correct and re-try.");
   pf_printf("\nExiting to Operating System.\n");
   sys_fatal_exit();
@@ -130,6 +160,7 @@ void sys_init() {
   } else if (sys_os_type == kConcurrentDos) {
     sys_printer_count = 31;
   }
+  sys_check_termno();
   sys_check_env_dir("QUSER");
   sys_check_env_dir("QPROGS");
   sys_check_env_dir("QFILES");

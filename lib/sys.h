@@ -39,8 +39,8 @@ inline constexpr int SYS_OVERLAY_NAME_SIZE = 16;
 extern char sys_own_overlay_name[SYS_OVERLAY_NAME_SIZE];
 
 // Initialises the library once: operating-system type (OSTYPE replaces the
-// detected one), printer count, then the directories of QUSER, QPROGS and
-// QFILES, each of which must be writable when set (else the run ends with
+// detected one), printer count, TERMNO (a number 0-99), then the directories
+// of QUSER, QPROGS and QFILES, each of which must be writable when set (else the run ends with
 // "Invalid Environment Variable", status 1).
 void sys_init();
 
@@ -49,8 +49,18 @@ int sys_detect_os();
 
 // Checks the directory that environment variable `name` names: when it is
 // set and no file can be created in it, shows "Invalid Environment Variable"
-// and ends the run (status 1).
+// with a line naming the variable, its value and the test file tried, and
+// ends the run (status 1).
 void sys_check_env_dir(const char* name);
+
+// Whether a TERMNO text is a station number as a terminal sets it: one or
+// two decimal digits (0-99, taken modulo 32), blanks around them allowed.
+bool sys_termno_valid(const char* text);
+
+// A TERMNO that is set, not empty and not a number 0-99 is refused with
+// "Invalid Environment Variable" and a line saying what it must be; the run
+// ends (status 1). Run by sys_init before the directories are checked.
+void sys_check_termno();
 
 // 0 when a file can be created in the directory `prefix` names (the prefix is
 // put in front of the test file name as it stands), -1 when not. The test file

@@ -14,7 +14,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/os_calls.h"
 #include "platform/os_env.h"
+#include "tests/support/dialog_console.h"
 #include "tests/support/station.h"
 #include "tests/support/tmpdir.h"
 
@@ -78,6 +80,34 @@ TEST(SysInit, OstypeReplacesTheDetectedTypeAndSetsThePrinterCount) {
   }
 }
 
+// TERMNO as a terminal sets it: a number 0-99; anything else ends the run at
+// start-up with a line that says what it must be.
+TEST(SysInit, ATermnoThatIsNoNumberIsRefused) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {{"0", true},    {"7", true},   {"31", true},   {"99", true},
+                        {" 12 ", true}, {"", false},   {"100", false}, {"-1", false},
+                        {"abc", false}, {"7x", false}, {"1 2", false}};
+  for (const Case& c : cases) EXPECT_EQ(sys_termno_valid(c.text), c.valid) << c.text;
+  EXPECT_EQ(in_child([] {
+              os_env_set("TERMNO", "33");
+              sys_init();
+              return sys_station_number();
+            }),
+            1);
+  for (const char* bad : {"abc", "-1", "100"}) {
+    EXPECT_EQ(in_child([&] {
+                os_env_set("TERMNO", bad);
+                sys_init();
+                return 7;
+              }),
+              1)
+        << bad;
+  }
+}
+
 TEST(SysInit, EnvNumberReadsASignAndDigits) {
   EXPECT_EQ(sys_env_number("23"), 23);
   EXPECT_EQ(sys_env_number("-4"), -4);
@@ -134,6 +164,37 @@ TEST(SysDirs, UnwritableVariableEndsTheRunWithStatusOne) {
               1)
         << var;
   }
+}
+
+// The message names the variable, the folder and the test file tried, and
+// tells a value without its closing '/'.
+TEST(SysDirs, TheMessageNamesTheVariableAndTheFolderTried) {
+  TempDir d;
+  const std::string missing = d.path() + "no/such";
+  ChildStation child([&](ChildStation& me) {
+    static ChildStation* self = &me;
+    static DialogConsole* console = nullptr;
+    static std::string want;
+    DialogConsole con;
+    console = &con;
+    want =
+        "QFILES=" + missing + ": no file can be created there (tried " + missing + "Q2YXTF00.TMP).";
+    for (const char* v : {"QUSER", "QPROGS", "QFILES", "TERMNO", "OSTYPE"}) os_env_set(v, nullptr);
+    os_env_set("QFILES", missing.c_str());
+    os_calls.exit_process = [](int status) {
+      const std::string& out = console->output();
+      const bool ok = out.find("Invalid Environment Variable \"QFILES\".") != std::string::npos &&
+                      out.find(want) != std::string::npos &&
+                      out.find("end it with '/'") != std::string::npos;
+      self->signal(ok ? 'y' : 'n');
+      _exit(status);
+    };
+    sys_initialised = false;  // the console's set-up ran it before QFILES was set
+    sys_init();
+    return 7;
+  });
+  EXPECT_EQ(child.await(), 'y');
+  EXPECT_EQ(child.join(), 1);
 }
 
 TEST(SysExit, StatusOfEachEnd) {

@@ -20,7 +20,7 @@ constexpr int kContinuationWaitMs = 50;
 struct termios g_saved;
 volatile bool g_saved_valid = false;
 bool g_atexit_done = false;
-int g_utf8 = -1;         // -1 not decided yet
+int g_utf8 = -1;         // the character set (kRaw, kUtf8, kAscii); -1 not decided yet
 int g_interactive = -1;  // -1 not decided yet
 std::uint64_t g_written = 0;
 
@@ -44,15 +44,56 @@ constexpr std::uint16_t kCp437High[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-bool locale_is_utf8() {
+constexpr int kRaw = 0;    // code page 437 bytes as they stand
+constexpr int kUtf8 = 1;   // converted to UTF-8 and back
+constexpr int kAscii = 2;  // bytes from 0x80 sent as their nearest ASCII
+
+// The locale's name as the C library picks it: LC_ALL, LC_CTYPE, then LANG;
+// null when none is set.
+const char* locale_name() {
   const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
   for (const char* name : names) {
     const char* v = std::getenv(name);
-    if (v == nullptr || *v == 0) continue;
-    return std::strstr(v, "UTF-8") || std::strstr(v, "utf-8") || std::strstr(v, "UTF8") ||
-           std::strstr(v, "utf8");
+    if (v != nullptr && *v != 0) return v;
   }
-  return false;
+  return nullptr;
+}
+
+bool names_utf8(const char* v) {
+  return std::strstr(v, "UTF-8") || std::strstr(v, "utf-8") || std::strstr(v, "UTF8") ||
+         std::strstr(v, "utf8");
+}
+
+// UTF-8 when the locale names it; the bytes as they stand when it names
+// another character set ("de_DE.ISO-8859-1") or when the output is no
+// terminal (a file keeps the system's bytes); else (no locale, "C",
+// "POSIX", a locale without a character set) the terminal's character set
+// is unknown and only ASCII is sure to show.
+int decide_charset() {
+  const char* v = locale_name();
+  if (v != nullptr && names_utf8(v)) return kUtf8;
+  if (v != nullptr && std::strchr(v, '.') != nullptr) return kRaw;
+  struct termios t;
+  return os_calls.tcgetattr(kOut, &t) == 0 ? kAscii : kRaw;
+}
+
+// The nearest ASCII of code page 437's letters 0x80-0xA5.
+constexpr char kLatinAscii[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounN";
+
+// The ASCII stand-in of one code page 437 byte from 0x80: lines '-' and
+// '|', corners and crossings '+', shades and blocks '#', letters without
+// their accents, anything else '?'.
+char ascii_of(std::uint8_t ch) {
+  if (ch < 0x80) return static_cast<char>(ch);
+  if (ch <= 0xA5) return kLatinAscii[ch - 0x80];
+  const std::uint32_t cp = kCp437High[ch - 0x80];
+  if (cp == 0x2500 || cp == 0x2550) return '-';
+  if (cp == 0x2502 || cp == 0x2551) return '|';
+  if (cp > 0x2500 && cp < 0x2580) return '+';
+  if (cp >= 0x2580 && cp < 0x25A0) return '#';
+  if (cp == 0x00DF) return 's';
+  if (cp == 0x00A0) return ' ';
+  return '?';
 }
 
 void restore_at_exit() { os_term_restore(); }
@@ -157,11 +198,20 @@ bool os_term_interactive() {
 void os_term_set_interactive(bool on) { g_interactive = on ? 1 : 0; }
 
 bool os_term_utf8() {
-  if (g_utf8 < 0) g_utf8 = locale_is_utf8() ? 1 : 0;
-  return g_utf8 == 1;
+  if (g_utf8 < 0) g_utf8 = decide_charset();
+  return g_utf8 == kUtf8;
 }
 
-void os_term_set_utf8(bool on) { g_utf8 = on ? 1 : 0; }
+void os_term_set_utf8(bool on) { g_utf8 = on ? kUtf8 : kRaw; }
+
+bool os_term_ascii() {
+  if (g_utf8 < 0) g_utf8 = decide_charset();
+  return g_utf8 == kAscii;
+}
+
+void os_term_set_ascii(bool on) { g_utf8 = on ? kAscii : kRaw; }
+
+char os_term_cp437_to_ascii(std::uint8_t ch) { return ascii_of(ch); }
 
 int os_term_cp437_to_utf8(std::uint8_t ch, char* out) {
   if (ch < 0x80) {
@@ -189,6 +239,17 @@ int os_term_cp437_from_unicode(std::uint32_t cp) {
 }
 
 void os_term_write(const char* bytes, std::size_t n) {
+  if (os_term_ascii()) {
+    char out[256];
+    while (n > 0) {
+      const std::size_t k = n < sizeof out ? n : sizeof out;
+      for (std::size_t i = 0; i < k; ++i) out[i] = ascii_of(static_cast<std::uint8_t>(bytes[i]));
+      write_all(out, k);
+      bytes += k;
+      n -= k;
+    }
+    return;
+  }
   if (!os_term_utf8()) {
     write_all(bytes, n);
     return;

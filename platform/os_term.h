@@ -9,7 +9,8 @@
 // Characters: the system's character set is code page 437. On a UTF-8 console
 // (the locale's LC_ALL, LC_CTYPE or LANG names UTF-8) every output byte from
 // 0x80 up is sent as its UTF-8 character, and a typed UTF-8 character comes back
-// as its code page 437 byte; one without a code page 437 form is dropped.
+// as its code page 437 byte; one without a code page 437 form is dropped. A
+// terminal whose locale names no character set gets ASCII (os_term_ascii).
 //
 // Invariants and order of calls:
 // - os_term_raw_on saves the settings it found once; os_term_raw_off and
@@ -67,6 +68,17 @@ void os_term_set_interactive(bool on);
 // at the first use; tests may set it.
 bool os_term_utf8();
 void os_term_set_utf8(bool on);
+
+// Whether output bytes from 0x80 go out as ASCII: when the locale names no
+// character set (none set, "C", "POSIX", a name without one) and the output
+// is a terminal, whose character set is then unknown. Lines become '-' and
+// '|', corners '+', accented letters their plain letter, the rest '?'.
+// Decided with os_term_utf8; tests may set it (off: bytes as they stand).
+bool os_term_ascii();
+void os_term_set_ascii(bool on);
+
+// The ASCII stand-in of one code page 437 byte (bytes below 0x80: themselves).
+char os_term_cp437_to_ascii(std::uint8_t ch);
 
 // The UTF-8 form of one code page 437 byte into out (up to 3 bytes); returns
 // the count. Bytes below 0x80 are themselves.

@@ -79,6 +79,27 @@ TEST_F(OsTermTest, OutputConvertedOnlyOnAUtf8Console) {
   EXPECT_EQ(g_out, "A\xc4");
 }
 
+// A terminal whose locale names no character set gets ASCII: lines, corners
+// and letters that show anywhere, so that frames keep their places.
+TEST_F(OsTermTest, WithoutACharacterSetTheTerminalGetsAscii) {
+  struct Case {
+    std::uint8_t ch;
+    char ascii;
+  };
+  const Case cases[] = {{0xC4, '-'}, {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'}, {0xDA, '+'},
+                        {0xBF, '+'}, {0xD9, '+'}, {0xC5, '+'}, {0xC9, '+'}, {0xB1, '#'},
+                        {0xDB, '#'}, {0x82, 'e'}, {0x80, 'C'}, {0x9A, 'U'}, {0xA4, 'n'},
+                        {0xA5, 'N'}, {0xE1, 's'}, {0xE3, '?'}, {0xFF, ' '}, {'A', 'A'}};
+  for (const Case& c : cases) EXPECT_EQ(os_term_cp437_to_ascii(c.ch), c.ascii) << int(c.ch);
+  os_term_set_ascii(true);
+  EXPECT_TRUE(os_term_ascii());
+  EXPECT_FALSE(os_term_utf8());
+  const std::string many = "A" + std::string(300, '\xc4') + "\xda\x1b[0m";
+  os_term_write(many.data(), many.size());
+  EXPECT_EQ(g_out, "A" + std::string(300, '-') + "+\x1b[0m");
+  os_term_set_ascii(false);
+}
+
 TEST_F(OsTermTest, LongOutputIsSentWhole) {
   os_term_set_utf8(true);
   const std::string many(1000, '\xc4');

@@ -167,4 +167,20 @@ TEST_F(FirstRun, AnUnknownEscapeSequenceTypesNothingIntoAField) {
   EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
 }
 
+// Without a locale that names a character set the terminal's set is
+// unknown: frames and lines go out as ASCII and keep their places.
+TEST_F(FirstRun, WithoutALocaleTheScreenIsDrawnInAscii) {
+  std::vector<std::string> e = {"TERM=xterm", "QUSER=" + user(), "QFILES=" + files(),
+                                "QPROGS=" + bin_dir(), "TERMNO=1"};
+  Terminal t({bin_dir() + "KORAX.EXE"}, e);
+  ASSERT_TRUE(t.wait_for(kProductMenu, 5000, 22)) << t.screen();
+  t.type(harness::kF1);
+  ASSERT_TRUE(t.wait_for("PRODUCT MENU", 3000)) << t.screen();
+  t.settle(100);
+  for (unsigned char c : t.output()) ASSERT_LT(c, 0x80) << t.screen();
+  EXPECT_EQ(t.row(1), std::string(80, '-'));
+  EXPECT_NE(t.screen().find("+------"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("|PRODUCT MENU"), std::string::npos) << t.screen();
+}
+
 }  // namespace

@@ -194,6 +194,13 @@ int rec_delete_file(const char* path) {
   return rec_map_error(REC_FN_DELETE, os_file_errno());
 }
 
+int rec_rename(const char* from, const char* to) {
+  const int rc = os_file_rename(from, to);
+  if (rc == RC_OK) return RC_OK;
+  if (os_file_errno() == 0) return rc;  // in use, as for a delete
+  return rec_map_error(REC_FN_RENAME, os_file_errno());
+}
+
 bool rec_open_conflict() { return os_file_share_conflict(); }
 
 int rec_open(const char* path, int flags, int* slot) {

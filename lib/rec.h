@@ -66,6 +66,7 @@ inline constexpr int REC_FN_CLOSE = 3;
 inline constexpr int REC_FN_TRANSFER = 4;  // read and write
 inline constexpr int REC_FN_LOCK = 6;
 inline constexpr int REC_FN_UNLOCK = 7;
+inline constexpr int REC_FN_RENAME = 8;
 inline constexpr int REC_FN_SEEK = 13;
 
 // The first 16 bytes of record 0 of every record file, in native order here
@@ -106,6 +107,13 @@ extern FileSlot file_slots[REC_SLOT_COUNT];
 // station, or an open slot of this one: close it first), the file untouched;
 // 1 missing (also denied, as DOS answered), ...
 [[nodiscard]] int rec_delete_file(const char* path);
+
+// Gives the closed file `from` the name `to`, replacing a file of that name
+// in one step (a copy written beside a file and renamed into place: a station
+// opening `to` finds the old file or the new one whole). 0; 7 when another
+// open file holds either (close this station's slots first), nothing renamed;
+// 1 `from` missing; 9 `to` on another file system; 7 denied; ...
+[[nodiscard]] int rec_rename(const char* from, const char* to);
 
 // Opens an existing file for reading and writing into the first free slot:
 // exclusive when flags is not 0, shared when 0; flag REC_OPEN_AT_END sets the

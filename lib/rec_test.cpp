@@ -102,6 +102,41 @@ TEST_F(RecTest, OnlyTheFileNamePartIsUpperCased) {
   EXPECT_EQ(rec_delete_file(path.c_str()), RC_NOT_FOUND);
 }
 
+// A copy renamed into place while another station holds the file is
+// refused, and goes in once that station has let the file go; a station that
+// opens the file afterwards reads the copy whole.
+TEST_F(RecTest, ACopyIsRenamedIntoPlaceOnlyWhenNoStationHoldsTheFile) {
+  write_file(file("KXBL01FR.DAT"), {1, 1, 1});
+  write_file(file("KXBL01FR.TMP"), {2, 2, 2, 2});
+  ChildStation other([&](ChildStation& me) {
+    fresh_station();
+    int s = -1;
+    const int rc = rec_open(file("KXBL01FR.DAT").c_str(), 0, &s);
+    me.signal();
+    me.await();
+    return rc == RC_OK ? rec_close(s) : 100 + rc;
+  });
+  ASSERT_EQ(other.await(), '.');
+  EXPECT_EQ(rec_rename(file("KXBL01FR.TMP").c_str(), file("KXBL01FR.DAT").c_str()), RC_FILE_LOCKED);
+  EXPECT_EQ(read_file(file("KXBL01FR.DAT")), (Bytes{1, 1, 1}));
+  other.signal();
+  ASSERT_EQ(other.join(), RC_OK);
+  // A failing rename keeps its system's answer and both files.
+  os_fault_arm(OsCall::Rename, 1, EXDEV);
+  EXPECT_EQ(rec_rename(file("KXBL01FR.TMP").c_str(), file("KXBL01FR.DAT").c_str()), RC_NO_DRIVE);
+  EXPECT_EQ(read_file(file("KXBL01FR.DAT")), (Bytes{1, 1, 1}));
+  os_fault_clear();
+  ASSERT_EQ(rec_rename(file("KXBL01FR.TMP").c_str(), file("KXBL01FR.DAT").c_str()), RC_OK);
+  int slot = -1;
+  ASSERT_EQ(rec_open(file("KXBL01FR.DAT").c_str(), 0, &slot), RC_OK);
+  Bytes got(4);
+  EXPECT_EQ(rec_read(got.data(), 0, 4, slot), RC_OK);
+  EXPECT_EQ(got, (Bytes{2, 2, 2, 2}));
+  EXPECT_FALSE(std::filesystem::exists(file("KXBL01FR.TMP")));
+  ASSERT_EQ(rec_close(slot), RC_OK);
+  EXPECT_EQ(rec_rename(file("KXBL01FR.TMP").c_str(), file("KXBL01FR.DAT").c_str()), RC_NOT_FOUND);
+}
+
 TEST_F(RecTest, OpenOfAMissingFileGives1AndTakesNoSlot) {
   int slot = 3;
   EXPECT_EQ(rec_open(file("NONE.DAT").c_str(), 0, &slot), RC_NOT_FOUND);

@@ -4,14 +4,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 static_assert(OS_EINTR == EINTR && OS_EIO == EIO && OS_EAGAIN == EAGAIN && OS_ENOSPC == ENOSPC);
 static_assert(OS_ENOENT == ENOENT && OS_ENOMEM == ENOMEM && OS_EACCES == EACCES);
@@ -191,12 +192,18 @@ int real_spawn_wait(const char* file, char* const argv[]) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int real_rename(const char* from, const char* to) {
+  if (fault_fires(OsCall::Rename)) return -1;
+  return note(::rename(from, to));
+}
+
 constexpr OsCallTable kRealCalls = {
-    real_open,       real_close,          real_pread,       real_pwrite,    real_read,
-    real_write,      real_fcntl_lock,     real_unlink,      real_ftruncate, real_fsync,
-    real_fstat_size, real_lseek,          real_poll_in,     real_tcgetattr, real_tcsetattr,
-    real_tcflush,    real_clock_realtime, real_sleep_ns,    real_execv,     real_access_exec,
-    real_readlink,   real_sigaction,      real_exit_process, real_mkdir,    real_spawn_wait};
+    real_open,       real_close,          real_pread,        real_pwrite,    real_read,
+    real_write,      real_fcntl_lock,     real_unlink,       real_ftruncate, real_fsync,
+    real_fstat_size, real_lseek,          real_poll_in,      real_tcgetattr, real_tcsetattr,
+    real_tcflush,    real_clock_realtime, real_sleep_ns,     real_execv,     real_access_exec,
+    real_readlink,   real_sigaction,      real_exit_process, real_mkdir,     real_spawn_wait,
+    real_rename};
 
 }  // namespace
 

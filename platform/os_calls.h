@@ -44,7 +44,8 @@ enum class OsCall : int {
   Sigaction,
   Exit,  // counted only; never made to fail
   Mkdir,
-  Spawn,  // running a program (the print queue's command) and waiting for it
+  Spawn,   // running a program (the print queue's command) and waiting for it
+  Rename,  // a file's new name, replacing a file of that name
   Count
 };
 
@@ -102,6 +103,8 @@ struct OsCallTable {
   // argv, waits for it and answers its exit status (0-255), or -1 when it
   // could not be started or ended by a signal.
   int (*spawn_wait)(const char* file, char* const argv[]);
+  // Gives the file `from` the name `to`, replacing a file of that name.
+  int (*rename)(const char* from, const char* to);
 };
 
 // The live table. Platform code calls through it; tests may swap entries.

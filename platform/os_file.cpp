@@ -159,24 +159,59 @@ int os_file_close(int fd) {
   return RC_OK;
 }
 
-int os_file_delete(const char* path) {
-  const std::string name = os_file_upper_name(path);
-  // The file's own share lock decides: a description of our own holding the
-  // exclusive sentinel lock proves that no other open file (another station,
-  // or another open in this process) has the file, and keeps any from taking
-  // it until the name is gone. A file that cannot be opened at all (no such
-  // file, no right to open it) is left to the unlink's own answer.
+namespace {
+
+// The file's own share lock decides whether a name may go: a description of
+// our own holding the exclusive sentinel lock proves that no other open file
+// (another station, or another open in this process) has the file, and keeps
+// any from taking it until the name is gone. 0 with *fd that description, or
+// -1 when the file cannot be opened at all (no such file, no right to open
+// it: left to the call's own answer); 7 with errno 0 when it is in use.
+int hold_unused(const std::string& name, int* fd) {
   int f = open_retry(name.c_str(), O_RDWR);
   if (f < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
     f = open_retry(name.c_str(), O_RDONLY);
+  *fd = f;
   if (f >= 0 && take_share_lock(f, true) != RC_OK) {
     drop(f);
+    *fd = -1;
     g_errno = 0;  // no system error: the file is in use
     return RC_FILE_LOCKED;
   }
+  return RC_OK;
+}
+
+void release(int fd) {
+  if (fd >= 0) drop(fd);
+}
+
+}  // namespace
+
+int os_file_delete(const char* path) {
+  const std::string name = os_file_upper_name(path);
+  int f = -1;
+  if (hold_unused(name, &f) != RC_OK) return RC_FILE_LOCKED;
   int rc = RC_OK;
   if (os_calls.unlink(name.c_str()) != 0) rc = fail(errno);
-  if (f >= 0) drop(f);
+  release(f);
+  return rc;
+}
+
+int os_file_rename(const char* from, const char* to) {
+  const std::string source = os_file_upper_name(from);
+  const std::string target = os_file_upper_name(to);
+  int s = -1;
+  int t = -1;
+  if (hold_unused(source, &s) != RC_OK) return RC_FILE_LOCKED;
+  if (source != target && hold_unused(target, &t) != RC_OK) {
+    release(s);
+    g_errno = 0;
+    return RC_FILE_LOCKED;
+  }
+  int rc = RC_OK;
+  if (os_calls.rename(source.c_str(), target.c_str()) != 0) rc = fail(errno);
+  release(t);
+  release(s);
   return rc;
 }
 

@@ -1,5 +1,5 @@
 // Files for the record layer: open shared or exclusive, create, transfer at an
-// offset, close, delete, size.
+// offset, close, delete, rename, size.
 //
 // Share modes. Every open file description carries an OFD lock on one sentinel
 // byte far beyond any record (OS_SHARE_SENTINEL): a read lock for a shared open,
@@ -22,7 +22,7 @@
 // table of os_error_code, and keeps the system's errno of the failure for
 // messages and for lib/rec's per-call mapping (os_file_errno). EINTR is retried.
 // Order: open or create, then any reads, writes and locks, then close; delete
-// on a closed file.
+// and rename closed files.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +65,14 @@ std::string os_file_upper_name(const char* path);
 // os_file_errno() 0, as a sharing violation did, and the file stays. 0, or 1
 // missing, 7 denied (errno kept), ...
 [[nodiscard]] int os_file_delete(const char* path);
+
+// Gives the file `from` the name `to` (both paths; only their file-name parts
+// are upper-cased), replacing a file of that name at once: a station opening
+// `to` finds the old file or the new one, never a part of either. Refused with
+// 7 (os_file_errno() 0, nothing renamed) while another open file holds either
+// file, as a delete is. 0, or 1 `from` missing, 9 another file system, 7
+// denied, ...
+[[nodiscard]] int os_file_rename(const char* from, const char* to);
 
 // The file's size in bytes. 0, or the code of the failed fstat.
 [[nodiscard]] int os_file_size(int fd, std::int64_t* size);

@@ -144,6 +144,55 @@ TEST_F(OsFileTest, ADeleteOfAFileAnotherDescriptionHoldsIsRefused) {
   EXPECT_EQ(os_file_delete(path_.c_str()), RC_NOT_FOUND);
 }
 
+// A rename puts the new file in the old one's place in one step; while
+// another description holds either file nothing is renamed (7, no system
+// error); a failing call leaves both files as they were.
+TEST_F(OsFileTest, ARenameReplacesTheTargetUnlessEitherFileIsHeld) {
+  const std::string copy = dir_ + "DATA.TMP";
+  auto fresh_copy = [&] { std::ofstream(copy, std::ios::binary) << "new bytes"; };
+  fresh_copy();
+  for (const char* held : {"DATA.DAT", "DATA.TMP"}) {
+    for (bool exclusive : {false, true}) {
+      SCOPED_TRACE(std::string(held) + (exclusive ? " exclusive" : " shared"));
+      int fd = -1;
+      ASSERT_EQ(os_file_open((dir_ + held).c_str(), exclusive, &fd), RC_OK);
+      EXPECT_EQ(os_file_rename((dir_ + "data.tmp").c_str(), path_.c_str()), RC_FILE_LOCKED);
+      EXPECT_EQ(os_file_errno(), 0);
+      EXPECT_EQ(contents(), std::string(100, 'a'));
+      EXPECT_TRUE(std::filesystem::exists(copy));
+      ASSERT_EQ(os_file_close(fd), RC_OK);
+    }
+  }
+  struct Fault {
+    int err;
+    int rc;
+  } faults[] = {{EIO, RC_NOT_OPEN}, {EXDEV, RC_NO_DRIVE}, {EACCES, RC_FILE_LOCKED}};
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.err);
+    os_fault_arm(OsCall::Rename, 1, f.err);
+    EXPECT_EQ(os_file_rename(copy.c_str(), path_.c_str()), f.rc);
+    EXPECT_EQ(os_file_errno(), f.err);
+    EXPECT_EQ(contents(), std::string(100, 'a'));
+    EXPECT_TRUE(std::filesystem::exists(copy));
+  }
+  os_fault_clear();
+  // The file names are upper-cased as every open's are.
+  EXPECT_EQ(os_file_rename((dir_ + "data.tmp").c_str(), (dir_ + "data.dat").c_str()), RC_OK);
+  EXPECT_EQ(os_fault_calls(OsCall::Rename), 1);
+  EXPECT_EQ(contents(), "new bytes");
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  // No file to rename: 1, the target stays.
+  EXPECT_EQ(os_file_rename(copy.c_str(), path_.c_str()), RC_NOT_FOUND);
+  EXPECT_EQ(contents(), "new bytes");
+  // A name of its own: nothing to replace, nothing lost.
+  EXPECT_EQ(os_file_rename(path_.c_str(), path_.c_str()), RC_OK);
+  EXPECT_EQ(contents(), "new bytes");
+  // Onto a name that is not there yet.
+  fresh_copy();
+  EXPECT_EQ(os_file_rename(copy.c_str(), (dir_ + "OTHER.DAT").c_str()), RC_OK);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "OTHER.DAT"));
+}
+
 TEST_F(OsFileTest, CreateTruncatesOnlyUnderTheExclusiveLock) {
   int fd = -1;
   EXPECT_EQ(os_file_create(path_.c_str(), false, &fd), RC_EXISTS);

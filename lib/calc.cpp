@@ -409,8 +409,8 @@ void run_command(int cmd, int before) {
   }
 }
 
-// The field's text of the entry, or false when cutting it to the width would
-// make it a different number.
+// The field's text of the entry, cut to the width: decimals may go (2/3 in
+// four places is "0.66"), digits before the point may not (false).
 bool select_text(char* out, int width) {
   char text[64];
   pf_sprintf(text, "%.4lf", g.entry);
@@ -418,8 +418,7 @@ bool select_text(char* out, int width) {
   const int keep = width < len ? (width > 0 ? width : 0) : len;
   const char* point = std::strchr(text, '.');
   const int point_at = point ? static_cast<int>(point - text) : len;
-  for (int i = keep; i < len; ++i)
-    if (i < point_at || (text[i] != '0' && text[i] != '.')) return false;
+  if (keep < point_at) return false;
   const int used = keep > 0 && keep - 1 == point_at ? keep - 1 : keep;  // no lone '.'
   std::memcpy(out, text, static_cast<size_t>(used));
   out[used] = 0;

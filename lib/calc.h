@@ -59,8 +59,10 @@ struct CalcState {
 };
 
 // Runs the calculator. On 'S' the entry as "%.4lf", cut to width characters,
-// goes into out; a value whose cut text would be a different number is refused
-// (message 62) and the calculator stays open. Otherwise out is left as it was.
+// goes into out (only decimals are cut: 2/3 into 4 is "0.66", never rounded;
+// a point left last goes too); a value whose digits before the point do not
+// fit is refused (message 62) and the calculator stays open. Otherwise out is
+// left as it was.
 // Returns 0, or the window's failure code when the window cannot be opened.
 int calc_popup(char* out, int width);
 

@@ -180,12 +180,20 @@ TEST(Calc, SelectPutsTheValueCutToTheFieldWidth) {
   EXPECT_EQ(run(keys_of("12.5S"), 6), "12.500");
   EXPECT_EQ(run(keys_of("2+3=S"), 10), "5.0000");
   EXPECT_EQ(run(keys_of("7S"), 1), "7");
+  // Only decimals are cut, as they stand.
+  EXPECT_EQ(run(keys_of("2/3=S"), 4), "0.66");
+  EXPECT_EQ(run(keys_of("10/3=S"), 5), "3.333");
+  EXPECT_EQ(run(keys_of("12.5S"), 3), "12");  // no lone point
+  EXPECT_EQ(run(keys_of("12.5S"), 2), "12");
+  EXPECT_EQ(run(keys_of("0-2/3=S"), 4), "-0.6");
 }
 
 TEST(Calc, SelectRefusesAValueTheFieldCannotHold) {
   EXPECT_EQ(run(keys_of("1234567S"), 6, "old"), "old");
   EXPECT_EQ(fake.refusals, 1);
-  EXPECT_EQ(run(keys_of("12.5S"), 2, "x"), "x");
+  EXPECT_EQ(run(keys_of("123.5S"), 2, "x"), "x");
+  EXPECT_EQ(fake.refusals, 1);
+  EXPECT_EQ(run(keys_of("0-12=S"), 2, "y"), "y");  // "-12.0000": a digit would go
   EXPECT_EQ(fake.refusals, 1);
 }
 

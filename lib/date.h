@@ -7,9 +7,11 @@
 //
 // A date text is eight characters: two digits each of month, day and year
 // with a separator that tells the century, '/' for 1900-1999 and '.' for
-// 2000-2099 ("01.15.04" is 15 January 2004). It is month first, or day first
-// when the station's date format (ses_date_format) is 2. "00/00/00" is the
-// invalid date.
+// 2000-2099 ("01.15.04" is 15 January 2004). The order is the station's date
+// format as these routines read it, ses_date_format: day first when it is 2,
+// month first for every other value (1, and 0 while no format is chosen).
+// ses_date_order, which the station set-up and the date dialog keep equal to
+// it, is not read here. "00/00/00" is the invalid date.
 //
 // Every routine here reads ses_date_format when it is called; date_check also
 // reads the working date text ses_work_date_text (configured order) and works

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,10 +52,13 @@ bool is_var_field(const FormElement& e) { return e.is_field() && e.ch(FE_VARDATA
 // The first record of the program's formats: from its directory record, or
 // by the keyed search. Answers the record (> 0) with its bytes in hdr, or
 // minus a code (already reported when it is 44 or a search's read code).
+// `highest` is at most the file's last record (form_load_from_slot checks it).
 std::int32_t find_first_record(int slot, int program, std::int32_t highest, std::uint8_t* hdr) {
   std::uint8_t dir[FORM_ELEMENT_SIZE];
-  const std::int32_t dir_rec = highest + 1 + program / kDirEntries;
-  if (rec_read(dir, dir_rec, FORM_ELEMENT_SIZE, slot) == 0 && !is_free_record(dir)) {
+  const std::int64_t dir_rec = std::int64_t{highest} + 1 + program / kDirEntries;
+  if (dir_rec <= INT32_MAX &&
+      rec_read(dir, static_cast<std::int32_t>(dir_rec), FORM_ELEMENT_SIZE, slot) == 0 &&
+      !is_free_record(dir)) {
     const std::int32_t first = get_be32(dir + 4 * (program % kDirEntries));
     if (first < 1 || first > highest) {
       msg_report(FORM_SECTION_LOAD, FORM_RC_NO_FORMAT, nullptr);
@@ -477,13 +481,29 @@ void form_clear_context(FormatContext* ctx) {
 
 FormElement* form_next(FormElement* e) { return e->is_end() ? e : e + 1; }
 
+namespace {
+
+// Whether the header's highest record lies inside the file: every count read
+// from the file is checked against its size before it is computed with.
+bool highest_in_file(int slot, std::int32_t highest) {
+  std::int64_t size = 0;
+  if (rec_file_size(slot, &size) != 0) return false;
+  return highest >= 0 && highest < size / FORM_ELEMENT_SIZE;
+}
+
+}  // namespace
+
 int form_load_from_slot(int slot, int program, std::int32_t highest, FormatContext* ctx) {
+  if (!highest_in_file(slot, highest)) {
+    msg_report(FORM_SECTION_LOAD, FORM_RC_NO_FORMAT, nullptr);
+    return FORM_RC_NO_FORMAT;
+  }
   std::uint8_t hdr[FORM_ELEMENT_SIZE];
   const std::int32_t first = find_first_record(slot, program, highest, hdr);
   if (first < 0) return static_cast<int>(-first);
   const int count = (hdr[FE_COUNT] << 8) | hdr[FE_COUNT + 1];
   if (hdr[0] != program || hdr[1] != 0 || hdr[2] != 0 || hdr[3] != FK_HEADER || count < 1 ||
-      first + count - 1 > highest) {
+      std::int64_t{first} + count - 1 > highest) {
     msg_report(FORM_SECTION_LOAD, FORM_RC_NO_FORMAT, nullptr);
     return FORM_RC_NO_FORMAT;
   }

@@ -170,6 +170,29 @@ TEST_F(FormLoad, MissingProgramOrBadDirectoryEntryIsRefused) {
   EXPECT_EQ(form_load_screens(), FORM_RC_NO_FORMAT);
 }
 
+// A header whose highest record lies beyond the file (the fuzz target's
+// 2147483647 among them) is refused before any record number is computed.
+TEST_F(FormLoad, AHeaderClaimingRecordsTheFileDoesNotHoldIsRefused) {
+  ses_program_number = 13;
+  for (const std::int32_t highest :
+       {std::int32_t{2147483647}, std::int32_t{2147483640}, std::int32_t{-1}, std::int32_t{9}}) {
+    SCOPED_TRACE(highest);
+    write_file(path, recs, directory(3));  // 9 records: the header, 6 definitions, 2 directory
+    int slot = -1;
+    ASSERT_EQ(rec_open(path.c_str(), 1, &slot), 0);
+    Rec head(36, 0);
+    put32(head.data(), 1);
+    put32(head.data() + 4, 6);
+    put32(head.data() + 8, 6);
+    put32(head.data() + 12, highest);
+    ASSERT_EQ(rec_write(head.data(), 0, 36, slot), 0);
+    ASSERT_EQ(rec_close(slot), 0);
+    mem_reset();
+    EXPECT_EQ(form_load_screens(), FORM_RC_NO_FORMAT);
+    EXPECT_EQ(screen_context.table, nullptr);
+  }
+}
+
 TEST_F(FormLoad, MissingFileReportsItsCode) {
   ses_program_number = 13;
   EXPECT_EQ(form_load_screens(), RC_NOT_FOUND);

@@ -129,9 +129,13 @@ int num_parse(const char* text, void* dest, int type) {
       --b;
     }
     if (a < b && *a == '+') ++a;
+    // Only a decimal number: no "inf" or "nan", no hexadecimal "0x".
+    if (a < b && !pf_is_digit(*a) && *a != '.') return RC_BAD_NUMBER;
+    if (b - a >= 2 && a[0] == '0' && (a[1] == 'x' || a[1] == 'X')) return RC_BAD_NUMBER;
     const auto r = std::from_chars(a, b, v);
     if (r.ec == std::errc::result_out_of_range) return RC_BAD_NUMBER;
     if (r.ec != std::errc()) v = 0.0;
+    if (!std::isfinite(v)) return RC_BAD_NUMBER;
     if (negative) v = -v;
   }
   const double whole = std::trunc(v);

@@ -54,10 +54,12 @@ int num_format_long(std::int32_t value, char (&out)[N], int width, int flags) {
 // Reads a typed number into dest by type: 'I' int16, 'L' int32 (fraction
 // dropped), 'D' or 'F' double. Blanks around the number are ignored; an
 // empty text is 0; a leading or a trailing '-' makes it negative ("12-" is
-// -12); the number is read from the front as far as it goes. Returns 0, or 21
-// when the first character is not a digit, '+', '-' or '.', when the type is
-// unknown, when an 'I' or 'L' value is outside its type's range, or when a
-// double is out of range; dest is unchanged on 21.
+// -12); the number is read from the front as far as it goes. Only a decimal
+// number is read: returns 0, or 21 when the first character is not a digit,
+// '+', '-' or '.', when the sign is not followed by a digit or '.' ("inf",
+// "-nan"), for a hexadecimal "0x", when the type is unknown, when an 'I' or 'L'
+// value is outside its type's range, or when a double is out of range; dest
+// is unchanged on 21.
 [[nodiscard]] int num_parse(const char* text, void* dest, int type);
 [[nodiscard]] int num_parse_int(const char* text, std::int16_t* dest);
 [[nodiscard]] int num_parse_long(const char* text, std::int32_t* dest);

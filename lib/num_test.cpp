@@ -174,6 +174,23 @@ TEST(NumParse, TypedNumbers) {
       {"12", 'X', RC_BAD_NUMBER, 0},
       {"*5", 'I', RC_BAD_NUMBER, 0},
       {"-3-", 'D', RC_OK, -3},
+      {"007", 'I', RC_OK, 7},
+      {"0", 'L', RC_OK, 0},
+      // Only decimal numbers: no hexadecimal, infinity or not-a-number.
+      {"0x1A", 'L', RC_BAD_NUMBER, 0},
+      {"0X10", 'D', RC_BAD_NUMBER, 0},
+      {"-0x10", 'I', RC_BAD_NUMBER, 0},
+      {"inf", 'D', RC_BAD_NUMBER, 0},
+      {"+inf", 'D', RC_BAD_NUMBER, 0},
+      {"-infinity", 'L', RC_BAD_NUMBER, 0},
+      {"nan", 'D', RC_BAD_NUMBER, 0},
+      {"-nan", 'L', RC_BAD_NUMBER, 0},
+      {"+nan", 'I', RC_BAD_NUMBER, 0},
+      {"+-5", 'D', RC_BAD_NUMBER, 0},
+      {"1e10", 'L', RC_BAD_NUMBER, 0},
+      {"-1e10", 'I', RC_BAD_NUMBER, 0},
+      {"1e999", 'L', RC_BAD_NUMBER, 0},
+      {"2.5e2", 'I', RC_OK, 250},
   };
   for (const P& c : cases) {
     const std::int16_t i0 = 111;

@@ -108,7 +108,7 @@ extern int ses_screen_active;  // 1 once the station's screen is set up
 extern char ses_scratch_text[SES_SCRATCH_SIZE];
 extern std::uint8_t ses_station_record[SES_STATION_RECORD_SIZE];
 extern int ses_date_format;         // 1 month first, 2 day first, 0 not chosen
-extern int ses_date_order;          // the order the date routines use (2 day first)
+extern int ses_date_order;          // kept equal to ses_date_format, which lib/date reads
 extern char ses_work_date_text[9];  // the working date in the configured order
 extern std::uint8_t ses_company_record[SES_COMPANY_RECORD_SIZE];
 extern std::uint8_t ses_printer_record[SES_STATION_RECORD_SIZE];

@@ -6,13 +6,37 @@
 #include <cstring>
 
 #include "platform/os_calls.h"
+#include "platform/os_term.h"
 
 const int os_end_signals[4] = {SIGHUP, SIGTERM, SIGQUIT, 0};
+
+const int os_fatal_signals[] = {SIGSEGV, SIGABRT,   SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP,
+                                SIGSYS,  SIGPIPE,   SIGALRM, SIGUSR1,   SIGUSR2, SIGXCPU,
+                                SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, 0};
 
 namespace {
 
 const int kIgnored[] = {SIGINT, SIGTSTP};
 void (*g_on_end)(int) = nullptr;
+
+// What puts a terminal's look back after a program drew on it: attributes
+// off, the cursor shown, a fresh line.
+constexpr char kResetText[] = "\x1b[0m\x1b[?25h\r\n";
+
+// A fatal signal: the console is put back as it was (async-signal-safe: the
+// saved settings and one write), then the signal's own default action runs,
+// so that a core dump and the exit status stay true.
+void on_fatal_signal(int sig) {
+  const bool was_raw = os_term_is_raw();
+  os_term_restore();
+  if (was_raw) (void)os_calls.write(1, kResetText, sizeof kResetText - 1);
+  (void)os_calls.sigaction(sig, nullptr, false, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  (void)sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  (void)raise(sig);
+}
 
 }  // namespace
 
@@ -49,10 +73,16 @@ void os_signals_install(void (*on_end)(int)) {
     (void)os_calls.sigaction(*s, on_end, false, os_end_signals);
   }
   for (const int s : kIgnored) (void)os_calls.sigaction(s, nullptr, true, nullptr);
+  for (const int* s = os_fatal_signals; *s != 0; ++s) {
+    (void)os_calls.sigaction(*s, on_fatal_signal, false, os_end_signals);
+  }
 }
 
 void os_signals_default() {
   for (const int* s = os_end_signals; *s != 0; ++s) {
+    (void)os_calls.sigaction(*s, nullptr, false, nullptr);
+  }
+  for (const int* s = os_fatal_signals; *s != 0; ++s) {
     (void)os_calls.sigaction(*s, nullptr, false, nullptr);
   }
   for (const int s : kIgnored) (void)os_calls.sigaction(s, nullptr, false, nullptr);

@@ -7,7 +7,9 @@
 // - The signals are handled by name: hang-up, terminate and quit go to the
 //   handler that the library installs (it ends the run in order, status 255);
 //   interrupt and terminal stop are ignored (Ctrl-C and Ctrl-Z are keys of the
-//   system); a child's exit keeps its default (it never ends the run).
+//   system); every other fatal signal restores the console and ends the
+//   process by its default action; a child's exit keeps its default (it
+//   never ends the run).
 //
 // Order of calls: os_signals_install once the console is set up;
 // os_signals_default before the process ends or starts another executable
@@ -32,8 +34,16 @@ int os_self_dir(char* out, std::size_t cap);
 // The three signals that end the run (hang-up, terminate, quit), 0-terminated.
 extern const int os_end_signals[4];
 
+// Every other signal whose default ends the process (segmentation fault,
+// abort, bus error, arithmetic fault, broken pipe, alarm, the user signals,
+// ...), 0-terminated.
+extern const int os_fatal_signals[];
+
 // Installs `on_end` for the end signals (each blocks the others while it
-// runs) and ignores interrupt and terminal stop.
+// runs), ignores interrupt and terminal stop, and gives every fatal signal a
+// handler that restores the console (its saved settings and a reset of the
+// terminal's attributes, async-signal-safe) and then lets the signal's
+// default action end the process, core dump and status as without it.
 void os_signals_install(void (*on_end)(int));
 
 // Puts every signal that os_signals_install touched back to its default.

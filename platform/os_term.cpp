@@ -187,6 +187,8 @@ void os_term_restore() {
   errno = saved_errno;
 }
 
+bool os_term_is_raw() { return g_saved_valid; }
+
 bool os_term_interactive() {
   if (g_interactive < 0) {
     struct termios t;

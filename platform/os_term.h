@@ -40,6 +40,9 @@ void os_term_raw_off();
 // The same for the signal handlers: async-signal-safe, keeps errno.
 void os_term_restore();
 
+// Whether os_term_raw_on changed the console (async-signal-safe).
+bool os_term_is_raw();
+
 // Writes n bytes to the console, code page 437 turned into UTF-8 on a UTF-8
 // console; retries interrupted and partial writes. A console that refuses the
 // bytes loses them (there is nowhere to report it).

@@ -6,7 +6,13 @@
 // station does not know, and the console restored after every fatal signal.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <cstdint>
 #include <cstdlib>
@@ -181,6 +187,43 @@ TEST_F(FirstRun, WithoutALocaleTheScreenIsDrawnInAscii) {
   EXPECT_EQ(t.row(1), std::string(80, '-'));
   EXPECT_NE(t.screen().find("+------"), std::string::npos) << t.screen();
   EXPECT_NE(t.screen().find("|PRODUCT MENU"), std::string::npos) << t.screen();
+}
+
+// The console settings that count: line editing, echo, signals from keys,
+// CR-to-LF on input and output processing.
+struct ConsoleModes {
+  bool icanon, echo, isig, icrnl, opost;
+  bool operator==(const ConsoleModes&) const = default;
+};
+
+ConsoleModes modes_of(int fd) {
+  termios t{};
+  EXPECT_EQ(tcgetattr(fd, &t), 0);
+  return {(t.c_lflag & ICANON) != 0, (t.c_lflag & ECHO) != 0, (t.c_lflag & ISIG) != 0,
+          (t.c_iflag & ICRNL) != 0, (t.c_oflag & OPOST) != 0};
+}
+
+// Every fatal signal leaves the console as it was before the program
+// started, and the process still ends by that signal.
+TEST_F(FirstRun, EveryFatalSignalLeavesTheConsoleAsItWas) {
+  rlimit no_core{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);  // the children dump no core
+  // The settings of a fresh pseudo-terminal, as the harness makes them.
+  int ref_master = -1, ref_slave = -1;
+  ASSERT_EQ(openpty(&ref_master, &ref_slave, nullptr, nullptr, nullptr), 0);
+  const ConsoleModes before = modes_of(ref_slave);
+  close(ref_master);
+  close(ref_slave);
+  ASSERT_TRUE(before.icanon && before.echo);
+  const int signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+  for (const int sig : signals) {
+    auto t = product_menu();
+    ASSERT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+    ASSERT_FALSE(modes_of(t->master_fd()).echo) << "raw while it runs";
+    ASSERT_EQ(kill(t->pid(), sig), 0);
+    EXPECT_EQ(t->wait_exit(5000), 128 + sig) << strsignal(sig);
+    EXPECT_EQ(modes_of(t->master_fd()), before) << strsignal(sig);
+  }
 }
 
 }  // namespace

@@ -233,4 +233,8 @@ int Terminal::wait_exit(int timeout_ms) {
   return impl_->status;
 }
 
+int Terminal::pid() const { return impl_->pid; }
+
+int Terminal::master_fd() const { return impl_->master; }
+
 }  // namespace harness

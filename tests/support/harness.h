@@ -107,6 +107,11 @@ class Terminal {
   // Every byte the program wrote so far.
   const std::string& output() const { return output_; }
 
+  // The program's process id, and the pseudo-terminal's master side (its
+  // terminal settings are the program's console settings).
+  int pid() const;
+  int master_fd() const;
+
   struct Impl;  // the pseudo-terminal and the emulator
 
  private:

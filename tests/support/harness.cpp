@@ -127,7 +127,11 @@ Terminal::~Terminal() {
 }
 
 std::vector<std::string> Terminal::default_env(const std::vector<std::string>& extra) {
-  std::vector<std::string> env = {"TERM=xterm", "LANG=C.UTF-8"};
+  // A program run under faketime has faketime's library preloaded ahead of
+  // the sanitizer runtime; the sanitizer build then needs its link-order
+  // check off (a plain build ignores the variable).
+  std::vector<std::string> env = {"TERM=xterm", "LANG=C.UTF-8",
+                                  "ASAN_OPTIONS=verify_asan_link_order=0"};
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }

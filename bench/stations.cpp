@@ -28,8 +28,9 @@
 // reindex must then leave nothing to find.
 //
 // Usage: stations --dir DIR [--stations N] [--ops N] [--kills N] [--seed S]
-// A kill round ends when its victim dies (the others finish the operation
-// under way), so that phase does fewer operations than the first.
+// A kill round's first stage ends when its victim dies (the others finish
+// the operation under way); after the check its second stage does what the
+// stations had left.
 // Prints, per phase: operations done, kills, records lost, indexes unequal
 // (marked, unmarked), after reindex, and seconds. Exit 1 when a record was
 // lost or an index was wrong without the mark.
@@ -287,8 +288,14 @@ std::string name_of(std::mt19937& rng) {
 
 // One station's round: `ops` operations or until `stop` is set; exit status
 // 0, or 100 + the failing step when the library answered what it must not.
+// Shared between the stations of a round and the process that runs them.
+struct Shared {
+  int stop;       // set once the round's victim is dead
+  long done[32];  // operations each station began this round
+};
+
 int station_round(int st, long ops, long first_seq, unsigned seed, const std::string& log,
-                  long kill_at, volatile int* stop) {
+                  long kill_at, volatile Shared* shared) {
   const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return 101;
   int s = -1;
@@ -305,8 +312,9 @@ int station_round(int st, long ops, long first_seq, unsigned seed, const std::st
     os_calls.fcntl_lock = kill_fcntl;
   }
   std::mt19937 rng(seed);
-  for (long i = 0; i < ops && *stop == 0; ++i) {
+  for (long i = 0; i < ops && shared->stop == 0; ++i) {
     msg_shown = 1;
+    shared->done[st] = i + 1;
     const int pick = static_cast<int>(rng() % 10);
     if (own.empty() || (pick < 4 && own.size() < kMaxOwn)) {
       char code[24];
@@ -403,15 +411,79 @@ struct Phase {
   double seconds = 0;
 };
 
-// Runs `rounds` rounds of every station; with kills, one seeded station of
-// each round dies at a seeded system call of its own.
+// One stage of a round: every station with operations left does them; the
+// victim (when not -1) dies at its seeded call and the others then stop.
+// Answers whether the victim was killed.
+bool run_stage(const Options& o, const std::vector<std::string>& logs, volatile Shared* shared,
+               const std::vector<long>& quota, long first_seq, int victim, long kill_at,
+               std::mt19937& rng) {
+  shared->stop = 0;
+  std::vector<pid_t> pids(static_cast<std::size_t>(o.stations), -1);
+  for (int st = 0; st < o.stations; ++st) {
+    shared->done[st] = 0;
+    const unsigned seed = rng();
+    if (quota[st] < 1) continue;
+    const pid_t pid = ::fork();
+    if (pid < 0) die("fork");
+    if (pid == 0)
+      ::_exit(station_round(st, quota[st], first_seq, seed, logs[st], st == victim ? kill_at : 0,
+                            shared));
+    pids[st] = pid;
+  }
+  bool killed = false;
+  if (victim >= 0 && pids[victim] > 0) {
+    int status = 0;
+    ::waitpid(pids[victim], &status, 0);
+    killed = WIFSIGNALED(status);
+    shared->stop = 1;  // the others end their operation under way and stop
+    if (!killed && WEXITSTATUS(status) != 0)
+      die("station " + std::to_string(victim) + " failed: " + std::to_string(WEXITSTATUS(status)));
+  }
+  for (int st = 0; st < o.stations; ++st) {
+    if (st == victim || pids[st] < 0) continue;
+    int status = 0;
+    ::waitpid(pids[st], &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      die("station " + std::to_string(st) + " failed: " + std::to_string(WEXITSTATUS(status)));
+  }
+  return killed;
+}
+
+// The check after a stage: the kit's check (reindex where it found faults
+// or the mark) and the records against the logs.
+void check_stage(DataSet& set, const std::vector<std::string>& logs, Phase* p) {
+  const bool marked = set.marked();
+  const int faults = set.check();
+  if (faults < 0) die("the check could not run");
+  if (faults > 0) {
+    if (marked) {
+      ++p->marked;
+    } else {
+      ++p->unmarked;
+    }
+  }
+  if (marked || faults > 0) {
+    if (set.reindex() != 0) die("reindex failed");
+    if (set.check() != 0) ++p->after_reindex;
+  }
+  const Tally t = check_records(logs);
+  p->lost += t.lost;
+  p->doubled += t.doubled;
+}
+
+// Runs the phase: one round of every station without kills; with kills,
+// `kills` rounds whose first stage ends with a seeded station killed at a
+// seeded system call of its own, and whose second stage (after the check and
+// the reindex) does the operations the stations had left, so that both
+// phases do the same work.
 Phase run_phase(const Options& o, DataSet& set, bool kills) {
   Phase p;
   const int rounds = kills ? o.kills : 1;
   const long per_round = std::max(1L, o.ops / rounds);
-  auto* stop = static_cast<volatile int*>(
-      ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  if (stop == MAP_FAILED) die("mmap");
+  void* block =
+      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) die("mmap");
+  auto* shared = static_cast<volatile Shared*>(block);
   std::vector<std::string> logs;
   for (int st = 0; st < o.stations; ++st) {
     logs.push_back(set.dir + "log" + std::to_string(st));
@@ -420,54 +492,19 @@ Phase run_phase(const Options& o, DataSet& set, bool kills) {
   std::mt19937 rng(o.seed + (kills ? 1 : 0));
   const auto t0 = std::chrono::steady_clock::now();
   for (int r = 0; r < rounds; ++r) {
-    *stop = 0;
     const int victim = kills ? static_cast<int>(rng() % o.stations) : -1;
     const long kill_at = kills ? 1 + static_cast<long>(rng() % (per_round * 25)) : 0;
-    std::vector<pid_t> pids;
-    for (int st = 0; st < o.stations; ++st) {
-      const unsigned seed = rng();
-      const pid_t pid = ::fork();
-      if (pid < 0) die("fork");
-      if (pid == 0)
-        ::_exit(station_round(st, per_round, r * per_round, seed, logs[st],
-                              st == victim ? kill_at : 0, stop));
-      pids.push_back(pid);
-    }
-    bool killed = false;
-    if (victim >= 0) {
-      int status = 0;
-      ::waitpid(pids[victim], &status, 0);
-      killed = WIFSIGNALED(status);
-      *stop = 1;  // the others end their operation under way and stop
-      if (!killed && WEXITSTATUS(status) != 0)
-        die("station " + std::to_string(victim) +
-            " failed: " + std::to_string(WEXITSTATUS(status)));
-    }
-    for (int st = 0; st < o.stations; ++st) {
-      if (st == victim) continue;
-      int status = 0;
-      ::waitpid(pids[st], &status, 0);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        die("station " + std::to_string(st) + " failed: " + std::to_string(WEXITSTATUS(status)));
-    }
-    if (killed) ++p.kills;
-    const bool marked = set.marked();
-    const int faults = set.check();
-    if (faults < 0) die("the check could not run");
-    if (faults > 0) {
-      if (marked) {
-        ++p.marked;
-      } else {
-        ++p.unmarked;
-      }
-    }
-    if (marked || faults > 0) {
-      if (set.reindex() != 0) die("reindex failed");
-      if (set.check() != 0) ++p.after_reindex;
-    }
-    const Tally t = check_records(logs);
-    p.lost += t.lost;
-    p.doubled += t.doubled;
+    std::vector<long> quota(static_cast<std::size_t>(o.stations), per_round);
+    const long first = 2L * r * per_round;
+    if (run_stage(o, logs, shared, quota, first, victim, kill_at, rng)) ++p.kills;
+    check_stage(set, logs, &p);
+    if (!kills) continue;
+    for (int st = 0; st < o.stations; ++st) quota[st] = per_round - shared->done[st];
+    bool left = false;
+    for (long q : quota) left = left || q > 0;
+    if (!left) continue;
+    (void)run_stage(o, logs, shared, quota, first + per_round, -1, 0, rng);
+    check_stage(set, logs, &p);
   }
   p.seconds = seconds_since(t0);
   for (const auto& l : logs) {
@@ -476,7 +513,7 @@ Phase run_phase(const Options& o, DataSet& set, bool kills) {
     while (std::getline(in, line))
       if (line[0] == 'A' || line[0] == 'P' || line[0] == 'D') ++p.ops;
   }
-  ::munmap(const_cast<int*>(stop), sizeof(int));
+  ::munmap(block, sizeof(Shared));
   return p;
 }
 

@@ -312,6 +312,40 @@ TEST_F(Opens, AKeyLongerThanItsNodeIsNotBuilt) {
   msg_shown = 0;
 }
 
+// A file without key areas has its capacity only in its header: above it
+// (records 6 and 7 are the kit's slack) every operation answers 34 and the
+// file stays as it was; the last record is still one.
+TEST(OpenLayout, AFileWithoutKeysRefusesRecordsAboveItsHeadersCapacity) {
+  TempDir src, data;
+  std::filesystem::create_directories(src.path() + "dict");
+  std::ofstream(src.path() + "demo.toml") << "[[company]]\nmodule = \"KXTS\"\ncode = \"01\"\n";
+  std::ofstream(src.path() + "dict/KXTS.toml")
+      << "module = \"KXTS\"\n[[file]]\nnumber = 1\ncapacity = 5\nrecord_length = 20\n"
+         "fields = [{no = 1, type = \"T\", len = 4}]\n";
+  KitContext ctx;
+  ASSERT_EQ(kit_prepare(ctx, data.path(), src.path(), true), 0);
+  ASSERT_EQ(kit_run(ctx, false), 0);
+  int s = -1;
+  FileListEntry list[] = {{1, DD_SHARED, &s}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXTS", "01", list), 0);
+  const std::string path = ctx.user + "KXTS0101.DAT";
+  const Bytes before = read_file(path);
+  msg_shown = 1;
+  for (const std::int32_t recno : {6, 7, 100}) {
+    for (const char op : {'G', 'g', 'P', 'p', 'D'}) {
+      ASSERT_EQ(dd_put_field(2, 1, "ABCD", s), 0);
+      std::int32_t n = recno;
+      EXPECT_EQ(rec_op(2, &n, s, op), RC_RANGE) << op << " " << recno;
+    }
+  }
+  EXPECT_EQ(read_file(path), before);
+  std::int32_t last = 5;
+  EXPECT_EQ(rec_op(2, &last, s, 'P'), 0);
+  EXPECT_EQ(rec_op(2, &last, s, 'G'), 0);
+  msg_shown = 0;
+  rec_close_all();
+}
+
 // A master whose record is shorter than the 16-byte file header would lay
 // record 1 over the header: its description is refused.
 TEST(OpenLayout, AMasterShorterThanTheFileHeaderIsRefused) {

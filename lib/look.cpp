@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "lib/buf.h"
 #include "lib/dd.h"
@@ -385,9 +386,11 @@ int set_up_source() {
     g.highest = h.capacity;
     return 0;
   }
-  std::uint8_t key[kKeyMax];
+  // idx_build_key fills up to a node of the key area; the list then takes
+  // keys of at most kKeyMax bytes.
+  std::vector<std::uint8_t> key(static_cast<std::size_t>(file_slots[g.key_slot].rec_len) + 1);
   int len = 0;
-  if (idx_build_key(key, 1, g.data_slot, g.key_slot, &len) != 0 || len <= 4 || len > kKeyMax)
+  if (idx_build_key(key.data(), 1, g.data_slot, g.key_slot, &len) != 0 || len <= 4 || len > kKeyMax)
     return -1;
   g.key_len = len;
   return 0;

@@ -85,6 +85,12 @@ struct CiFiles {
     }
     return out;
   }
+  // The bytes of record n of file 1 as they are on disk.
+  std::vector<std::uint8_t> bytes(std::int32_t n) const {
+    std::vector<std::uint8_t> b(static_cast<std::size_t>(file_slots[records].rec_len));
+    EXPECT_EQ(rec_read(b.data(), n, file_slots[records].rec_len, records), 0);
+    return b;
+  }
   std::int32_t in_use(int slot) const {
     RecordFileHeader h{};
     return rec_read_header(&h, slot) == 0 ? h.in_use : -1;

@@ -8,7 +8,7 @@ const DispatchEntry kxci0002_table[] = {
     {"KXCI01", KXCI01, "00"},
     {"KXCI02", nullptr, "00"},
     {"KXCI03", KXCI03, "00"},
-    {"KXCI04", nullptr, "00"},
+    {"KXCI04", KXCI04, "00"},
     {"KXCI05", KXCI05, "00"},
     {"KXCI06", nullptr, "00"},
     {"KXCI07", nullptr, "00"},

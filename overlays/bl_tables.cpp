@@ -91,7 +91,7 @@ const DispatchEntry kxbl0402_table[] = {
     {"KXBL09", nullptr, "04"},
     {"KXBL10", nullptr, "04"},
     {"KXBL11", nullptr, "03"},
-    {"KXBL50", nullptr, "04"},
+    {"KXBL50", KXBL50, "04"},
     {"KXBL51", nullptr, "02"},
     {"KXBL52", nullptr, "00"},
     {nullptr, nullptr, nullptr}};

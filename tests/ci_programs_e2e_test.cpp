@@ -33,6 +33,8 @@ constexpr char kProductMenu[] = "Select- Quit,Order Entry,Billing,Customer Infor
 constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
 constexpr char kMasterMenu[] = "Select- Quit,Add,Change,Delete,View,Turn Sure Off:";
 constexpr char kQuickMenu[] = "Select- Quit,Edit,Specify:";
+constexpr char kTransferMenu[] = "Select- Quit,Edit,Transfer:";
+constexpr char kChangeMenu[] = "Select- Quit,Change:";
 constexpr char kSure[] = "ARE YOU SURE";
 
 std::string bin_dir() {
@@ -261,6 +263,73 @@ TEST_F(CiProgramsEndToEnd, QuickEditSpecifiesThenEdits) {
       EXPECT_EQ(pos, expected[row - 1][0]) << "row " << row;
       EXPECT_EQ(mode[0], expected[row - 1][1]) << "row " << row;
     }
+  }
+  EXPECT_EQ(check(), 0);
+}
+
+// Transfer AR Info. To CI from receivables company 01, adding the missing
+// customers: the records added carry the receivables names, 200001 (not in
+// receivables) is left alone.
+TEST_F(CiProgramsEndToEnd, TransferAddsTheReceivablesCustomers) {
+  auto t = program("5", kTransferMenu);
+  step(*t, "T\r", "Receivables Company:", 13);
+  step(*t, "01\r", "KORAX DEMO COMPANY", 14);
+  step(*t, "A\r\r\r", kSure, 22);
+  t->type("Y\r");
+  leave(*t, kTransferMenu);
+  std::string ar_name;
+  {
+    FileListEntry files[] = {{-1, DD_SHARED, nullptr}, {0, 0, nullptr}};
+    int slot = -1;
+    files[0].slot = &slot;
+    msg_shown = 1;
+    ASSERT_EQ(dd_open_files("KXAR", "01", files), 0);
+    std::int32_t n = 7;  // customer 100007
+    ASSERT_EQ(rec_op(2, &n, slot, 'G'), 0);
+    char name[40] = {};
+    char number[8] = {};
+    ASSERT_EQ(dd_get_field(2, 19, name, slot), 0);
+    ASSERT_EQ(dd_get_field(2, 18, number, slot), 0);
+    ASSERT_STREQ(number, "100007");
+    ar_name = trimmed(name);
+    lock_release_all();
+    rec_close_all();
+    mem_reset();
+    msg_shown = 0;
+  }
+  {
+    Records r;
+    EXPECT_EQ(r.keys(), 12 + 17);  // 100004-100020 added
+    EXPECT_EQ(r.text(r.find("100007"), 6), ar_name);
+    EXPECT_EQ(r.text(r.find("200001"), 6), "DELTA MARINE");
+  }
+  EXPECT_EQ(check(), 0);
+}
+
+// Change Field Values: +100 on the amount of 100001-100003.
+TEST_F(CiProgramsEndToEnd, ChangeFieldValuesAddsToTheAmountsOfARange) {
+  auto t = program("4", kChangeMenu);
+  step(*t, "C\r", "Pos New Value", 2);
+  step(*t, "14\r+100\r", "+100", 3);
+  step(*t, "Q\r", "Range Of Position:", 12);
+  step(*t, "1\r", "From:", 13);
+  step(*t, "100001\r100003\r", "Position: __", 12);
+  step(*t, "Q\r", kSure, 22);
+  t->type("Y\r");
+  leave(*t, kChangeMenu);
+  {
+    Records r;
+    const auto amount = [&](const char* number) {
+      std::int32_t n = r.find(number);
+      double d = -1;
+      EXPECT_EQ(rec_op(2, &n, r.slot, 'G'), 0);
+      EXPECT_EQ(dd_get_field(2, 18, &d, r.slot), 0);
+      return d;
+    };
+    EXPECT_DOUBLE_EQ(amount("100001"), 5100);
+    EXPECT_DOUBLE_EQ(amount("100002"), 5100);
+    EXPECT_DOUBLE_EQ(amount("100003"), 1100);
+    EXPECT_DOUBLE_EQ(amount("200001"), 0);
   }
   EXPECT_EQ(check(), 0);
 }

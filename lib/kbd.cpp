@@ -7,6 +7,7 @@
 #include "lib/scr.h"
 #include "lib/ses.h"
 #include "lib/sys.h"
+#include "lib/win.h"
 #include "platform/os_term.h"
 
 namespace {
@@ -94,9 +95,12 @@ int next_byte(int timeout_ms) {
     g_held = -1;
     return b;
   }
-  const int b = os_term_read_byte(timeout_ms);
-  if (b == OS_TERM_EOF) sys_exit(kHangUp);
-  return b;
+  for (;;) {
+    const int b = os_term_read_byte(timeout_ms);
+    if (b == OS_TERM_EOF) sys_exit(kHangUp);
+    if (b != OS_TERM_RESIZED) return b;
+    win_repaint_screen();  // the terminal changed its size: everything again
+  }
 }
 
 void prepare_console() {
@@ -110,6 +114,7 @@ int poll_key() {
   if (g_held >= 0) return g_held;
   if (!os_term_key_waiting()) return 0;
   const int b = os_term_read_byte(0);
+  if (b == OS_TERM_RESIZED) win_repaint_screen();
   if (b < 0) return 0;
   g_held = b;
   return b;

@@ -2,9 +2,11 @@
 // ends, mirroring into the windows' save buffers, repaint.
 #include "lib/scr.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "lib/mem.h"
+#include "lib/pf.h"
 #include "lib/ses.h"
 #include "lib/sys.h"
 #include "platform/os_term.h"
@@ -374,6 +376,36 @@ void scr_clear_screen() {
     scr_flush();
   }
   scr_mirror_level = 1;
+}
+
+void scr_clear_console() {
+  if (scr_direct_video()) {
+    os_video_invalidate();  // the next present sends every cell
+    return;
+  }
+  --scr_mirror_level;
+  scr_set_cursor(0, 0);
+  write_station_string(SES_ST_CLEAR);
+  scr_flush();
+  ++scr_mirror_level;
+}
+
+void scr_check_terminal() {
+  int rows = 0, cols = 0;
+  if (os_term_size(&rows, &cols) != 0) return;  // no terminal: nothing is drawn on one
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == 0 || std::strcmp(term, "dumb") == 0) {
+    pf_printf("\nThis terminal (TERM=%s) cannot move the cursor; run the system in a",
+              term != nullptr ? term : "");
+    pf_printf("\nterminal such as xterm, tmux or the Linux console.\n");
+    sys_fatal_exit();
+  }
+  if (rows < SCR_ROWS || cols < SCR_COLS) {
+    pf_printf("\nThis terminal has %d rows and %d columns; the screens need %d x %d.", rows, cols,
+              SCR_ROWS, SCR_COLS);
+    pf_printf("\nEnlarge the window and start again.\n");
+    sys_fatal_exit();
+  }
 }
 
 void scr_put_mono(int row, int col, int cell) { video_cell(OS_VIDEO_MONO, row, col, cell); }

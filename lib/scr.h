@@ -147,6 +147,17 @@ void scr_choose_backend();
 // attribute 4), mirroring on.
 void scr_clear_screen();
 
+// Clears the terminal itself (the station's clear string; direct video: the
+// next present sends every cell), leaving every save buffer as it is: the
+// first step of repainting the whole screen after the terminal changed.
+void scr_clear_console();
+
+// Before any screen is drawn: a terminal that cannot show the screens (fewer
+// than 24 rows or 80 columns, or TERM unset or "dumb": no cursor addressing)
+// gets one line saying so and the run ends (status 1). Output that is no
+// terminal is not checked.
+void scr_check_terminal();
+
 // True when the station is driven by direct video and the screen is active.
 bool scr_direct_video();
 

@@ -324,6 +324,7 @@ int ses_station_setup() {
   ses_date_format = system[SES_SYS_DATE_FORMAT] > 2 ? 0 : system[SES_SYS_DATE_FORMAT];
   ses_date_order = ses_date_format;
   ses_format_working_date();
+  scr_check_terminal();
   scr_choose_backend();
   ses_screen_active = 1;
   return RC_OK;

@@ -89,6 +89,27 @@ int win_open(int top, int left, int height, int width, int attr) {
   return 0;
 }
 
+void win_repaint_screen() {
+  if (!ses_screen_active || window_table[0].buf == nullptr) return;
+  const int depth = window_depth;
+  const int attr = scr_attr_flags;
+  // The cursors (window coordinates) of the current window and of window 0,
+  // which the repaint moves.
+  const int row = window_table[depth].row, col = window_table[depth].col;
+  const std::int16_t row0 = window_table[0].row, col0 = window_table[0].col;
+  scr_clear_console();
+  --scr_mirror_level;
+  window_depth = 0;
+  for (int r = 0; r < SCR_ROWS; ++r) repaint_row(depth + 1, r, 0, SCR_COLS - 1);
+  window_table[0].row = row0;
+  window_table[0].col = col0;
+  window_depth = depth;
+  scr_set_attr(attr);
+  scr_set_cursor(row, col);
+  ++scr_mirror_level;
+  scr_flush();
+}
+
 int win_close() {
   if (window_depth < 1) return -1;
   const int depth = window_depth;

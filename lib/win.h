@@ -22,6 +22,11 @@ inline constexpr int WIN_MAX_POPUPS = 9;
 // already open. No room in the pool for its save buffer ends the run.
 [[nodiscard]] int win_open(int top, int left, int height, int width, int attr);
 
+// Repaints the whole screen from the save buffers, each cell from the
+// topmost window that covers it, and puts the cursor and attribute back: for
+// a terminal that changed its size or lost its picture.
+void win_repaint_screen();
+
 // Closes the topmost pop-up, repainting what it covered; the window below
 // becomes current. Returns 0, or -1 when no pop-up is open.
 int win_close();

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -197,13 +198,22 @@ int real_rename(const char* from, const char* to) {
   return note(::rename(from, to));
 }
 
+int real_winsize(int fd, int* rows, int* cols) {
+  if (fault_fires(OsCall::WinSize)) return -1;
+  struct winsize ws {};
+  if (note(::ioctl(fd, TIOCGWINSZ, &ws)) != 0) return -1;
+  *rows = ws.ws_row;
+  *cols = ws.ws_col;
+  return 0;
+}
+
 constexpr OsCallTable kRealCalls = {
     real_open,       real_close,          real_pread,        real_pwrite,    real_read,
     real_write,      real_fcntl_lock,     real_unlink,       real_ftruncate, real_fsync,
     real_fstat_size, real_lseek,          real_poll_in,      real_tcgetattr, real_tcsetattr,
     real_tcflush,    real_clock_realtime, real_sleep_ns,     real_execv,     real_access_exec,
     real_readlink,   real_sigaction,      real_exit_process, real_mkdir,     real_spawn_wait,
-    real_rename};
+    real_rename,     real_winsize};
 
 }  // namespace
 

@@ -44,8 +44,9 @@ enum class OsCall : int {
   Sigaction,
   Exit,  // counted only; never made to fail
   Mkdir,
-  Spawn,   // running a program (the print queue's command) and waiting for it
-  Rename,  // a file's new name, replacing a file of that name
+  Spawn,    // running a program (the print queue's command) and waiting for it
+  Rename,   // a file's new name, replacing a file of that name
+  WinSize,  // the rows and columns of a terminal (TIOCGWINSZ)
   Count
 };
 
@@ -105,6 +106,8 @@ struct OsCallTable {
   int (*spawn_wait)(const char* file, char* const argv[]);
   // Gives the file `from` the name `to`, replacing a file of that name.
   int (*rename)(const char* from, const char* to);
+  // The rows and columns of the terminal at fd: 0, or -1 (errno set).
+  int (*winsize)(int fd, int* rows, int* cols);
 };
 
 // The live table. Platform code calls through it; tests may swap entries.

@@ -76,6 +76,7 @@ void os_signals_install(void (*on_end)(int)) {
   for (const int* s = os_fatal_signals; *s != 0; ++s) {
     (void)os_calls.sigaction(*s, on_fatal_signal, false, os_end_signals);
   }
+  os_term_watch_resize(true);
 }
 
 void os_signals_default() {
@@ -85,6 +86,7 @@ void os_signals_default() {
   for (const int* s = os_fatal_signals; *s != 0; ++s) {
     (void)os_calls.sigaction(*s, nullptr, false, nullptr);
   }
+  os_term_watch_resize(false);
   for (const int s : kIgnored) (void)os_calls.sigaction(s, nullptr, false, nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,7 @@ constexpr int kOut = 1;
 // waited for this long at most.
 constexpr int kContinuationWaitMs = 50;
 
+volatile std::sig_atomic_t g_resized = 0;  // a SIGWINCH came since the last look
 struct termios g_saved;
 volatile bool g_saved_valid = false;
 bool g_atexit_done = false;
@@ -111,9 +113,15 @@ void write_all(const char* p, std::size_t n) {
   }
 }
 
-// One raw byte, or OS_TERM_TIMEOUT / OS_TERM_EOF.
+void on_resize(int) { g_resized = 1; }
+
+// One raw byte, or OS_TERM_TIMEOUT / OS_TERM_EOF / OS_TERM_RESIZED.
 int read_raw(int timeout_ms) {
   for (;;) {
+    if (g_resized) {
+      g_resized = 0;
+      return OS_TERM_RESIZED;
+    }
     const int ready = os_calls.poll_in(kIn, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return OS_TERM_EOF;
@@ -188,6 +196,17 @@ void os_term_restore() {
 }
 
 bool os_term_is_raw() { return g_saved_valid; }
+
+int os_term_size(int* rows, int* cols) {
+  struct termios t;
+  if (os_calls.tcgetattr(kOut, &t) != 0) return -1;
+  if (os_calls.winsize(kOut, rows, cols) != 0 || *rows <= 0 || *cols <= 0) return -1;
+  return 0;
+}
+
+void os_term_watch_resize(bool on) {
+  (void)os_calls.sigaction(SIGWINCH, on ? on_resize : nullptr, false, nullptr);
+}
 
 bool os_term_interactive() {
   if (g_interactive < 0) {

@@ -29,6 +29,7 @@
 // os_term_read_byte's answers besides a byte 0-255.
 inline constexpr int OS_TERM_TIMEOUT = -1;  // nothing came within the time limit
 inline constexpr int OS_TERM_EOF = -2;      // the console is gone (hang-up, end of input)
+inline constexpr int OS_TERM_RESIZED = -3;  // the terminal changed its size meanwhile
 
 // Puts the console into raw mode, saving its settings first. Returns 0, or -1
 // when standard input is not a terminal (nothing changed).
@@ -43,6 +44,14 @@ void os_term_restore();
 // Whether os_term_raw_on changed the console (async-signal-safe).
 bool os_term_is_raw();
 
+// The rows and columns of the console when standard output is a terminal
+// that tells them: 0, else -1 (a file, a pipe: nothing to check).
+int os_term_size(int* rows, int* cols);
+
+// Watches (on) or stops watching the terminal's changes of size (SIGWINCH):
+// after one, the next os_term_read_byte answers OS_TERM_RESIZED once.
+void os_term_watch_resize(bool on);
+
 // Writes n bytes to the console, code page 437 turned into UTF-8 on a UTF-8
 // console; retries interrupted and partial writes. A console that refuses the
 // bytes loses them (there is nowhere to report it).
@@ -53,7 +62,9 @@ void os_term_write(const char* bytes, std::size_t n);
 std::uint64_t os_term_bytes_written();
 
 // Reads one byte (a code page 437 byte on a UTF-8 console). timeout_ms < 0
-// waits without a limit. Returns the byte, OS_TERM_TIMEOUT, or OS_TERM_EOF.
+// waits without a limit. Returns the byte, OS_TERM_TIMEOUT, OS_TERM_EOF, or
+// OS_TERM_RESIZED when the terminal changed its size (os_term_watch_resize)
+// before a byte came.
 int os_term_read_byte(int timeout_ms);
 
 // True when a byte is waiting to be read.

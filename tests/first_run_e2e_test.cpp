@@ -8,6 +8,7 @@
 
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -224,6 +225,57 @@ TEST_F(FirstRun, EveryFatalSignalLeavesTheConsoleAsItWas) {
     EXPECT_EQ(t->wait_exit(5000), 128 + sig) << strsignal(sig);
     EXPECT_EQ(modes_of(t->master_fd()), before) << strsignal(sig);
   }
+}
+
+// A terminal that cannot show the screens gets one line before any screen
+// is drawn, and the run ends with status 1.
+TEST_F(FirstRun, ATerminalThatCannotShowTheScreensGetsOneLine) {
+  struct Case {
+    const char* what;
+    int rows, cols;
+    const char* term;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"40 columns", 25, 40, "xterm", "the screens need 24 x 80"},
+      {"20 rows", 20, 80, "xterm", "the screens need 24 x 80"},
+      {"no cursor addressing", 25, 80, "dumb", "cannot move the cursor"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> e = env();
+    for (std::string& v : e)
+      if (v.rfind("TERM=", 0) == 0) v = std::string("TERM=") + c.term;
+    Terminal t({bin_dir() + "KORAX.EXE"}, e, c.rows, c.cols);
+    EXPECT_EQ(t.wait_exit(5000), 1) << c.what << "\n" << t.output();
+    EXPECT_NE(t.output().find(c.says), std::string::npos) << c.what << "\n" << t.output();
+    EXPECT_EQ(t.output().find("Select-"), std::string::npos) << c.what << "\n" << t.output();
+  }
+}
+
+// A change of the terminal's size repaints the whole screen, pop-up windows
+// included, from what the screen routines keep.
+TEST_F(FirstRun, AResizeRepaintsTheWholeScreen) {
+  auto t = product_menu();
+  ASSERT_TRUE(t->wait_for(kProductMenu, 5000, 22)) << t->screen();
+  t->type(harness::kF1);
+  ASSERT_TRUE(t->wait_for("PRODUCT MENU", 3000)) << t->screen();
+  t->settle(100);
+  const std::size_t mark = t->output().size();
+  winsize ws{};
+  ws.ws_row = 30;
+  ws.ws_col = 100;
+  ASSERT_EQ(ioctl(t->master_fd(), TIOCSWINSZ, &ws), 0);
+  t->settle(300);
+  const std::string again = t->output().substr(mark);
+  EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << again;
+  EXPECT_NE(again.find("Customer Information"), std::string::npos) << again;
+  EXPECT_NE(again.find("PRODUCT MENU"), std::string::npos) << again;
+  EXPECT_NE(again.find("Touch any key to continue:"), std::string::npos) << again;
+  // The window still takes its key, and the menu answers.
+  t->type("x");
+  t->settle(200);
+  t->type("Q\r");
+  EXPECT_EQ(t->wait_exit(5000), 0) << t->screen();
 }
 
 }  // namespace

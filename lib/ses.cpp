@@ -60,6 +60,7 @@ constexpr int kHeaderSize = 16;
 // UTCONFIG.DAT says so, and before an exclusive open gives up.
 constexpr int kTellAfterTries = 250;
 constexpr int kExclusiveTries = 2000;
+constexpr int kLongWaitDelays = 10;  // delays between tries once the wait is told
 
 using Path = char[160];
 
@@ -155,7 +156,8 @@ int open_config_waiting(int* slot) {
       const int key = kbd_get_key(0);
       if (key == 'Q' || key == 'q') sys_exit(0);
     }
-    sys_delay();
+    // A wait that lasts tries less often: the station idles, it does not spin.
+    for (int d = tries >= kTellAfterTries ? kLongWaitDelays : 1; d > 0; --d) sys_delay();
   }
 }
 

@@ -6,4 +6,5 @@
 void KXBL00();  // the module menu (bl/bl_menu.cpp, oe/oe_menu.h)
 void KXBL01();  // Carrier Table Master (bl/carrier_table_master.cpp)
 void KXBL02();  // Carrier Table (bl/carrier_table.cpp)
+void KXBL03();  // Transfer Orders From OE (bl/transfer_orders.cpp)
 void KXBL50();  // System Defaults (bl/system_defaults.cpp)

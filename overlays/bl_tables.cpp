@@ -8,7 +8,7 @@ const DispatchEntry kxbl0002_table[] = {
     {"KXBL00", KXBL00, "00"},
     {"KXBL01", KXBL01, "00"},
     {"KXBL02", nullptr, "04"},
-    {"KXBL03", nullptr, "00"},
+    {"KXBL03", KXBL03, "00"},
     {"KXBL04", nullptr, "01"},
     {"KXBL05", nullptr, "04"},
     {"KXBL06", nullptr, "03"},

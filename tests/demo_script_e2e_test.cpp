@@ -71,6 +71,7 @@ TEST(DemoScript, RunsFromACheckoutWhosePathIsEightyCharacters) {
   fs::remove_all(data, ec);
   fs::remove(data + ".lock", ec);
   fs::remove(data + ".run", ec);
+  fs::remove(data + ".written", ec);
 }
 
 TEST(DemoScript, TwoFreshRunsAtOnceBothReachTheProductMenu) {

@@ -359,6 +359,24 @@ void rpt_unpack_def(const unsigned char* s, FormElement* out) {
   out->value = nullptr;
 }
 
+namespace {
+
+// The layout file's header, its highest record cut to the last record the
+// file really holds: every count read from the file is checked against its
+// size before records are searched or loaded by it.
+int read_layout_header(int slot, RecordFileHeader* h) {
+  int rc = rec_read_header(h, slot);
+  std::int64_t size = 0;
+  if (rc == RC_OK) rc = rec_file_size(slot, &size);
+  if (rc != RC_OK) return rc;
+  const std::int64_t last = size / RPT_RECORD_SIZE - 1;
+  if (h->highest < 0) h->highest = 0;
+  if (h->highest > last) h->highest = static_cast<std::int32_t>(last < 0 ? 0 : last);
+  return RC_OK;
+}
+
+}  // namespace
+
 int rpt_find_layout(const char* module, const char* company, int number, char* name, int test) {
   int slot = report_context.format_slot;
   const bool own = slot < 0;
@@ -368,7 +386,7 @@ int rpt_find_layout(const char* module, const char* company, int number, char* n
     if (rc != RC_OK) return msg_report(kSectionFind, rc, path);
   }
   RecordFileHeader h{};
-  int rc = rec_read_header(&h, slot);
+  int rc = read_layout_header(slot, &h);
   int answer = rc;
   if (rc == RC_OK) {
     const std::uint8_t key[3] = {static_cast<std::uint8_t>(ses_program_number),
@@ -401,7 +419,7 @@ int rpt_load_layout() {
   int rc = open_layouts(ses_module_code, ses_company, &slot, name, sizeof name);
   if (rc != RC_OK) return msg_report(kSectionLoad, rc, name);
   RecordFileHeader h{};
-  rc = rec_read_header(&h, slot);
+  rc = read_layout_header(slot, &h);
   if (rc != RC_OK) {
     (void)rec_close(slot);
     return rc;

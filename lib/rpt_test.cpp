@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +296,25 @@ TEST_F(LayoutFiles, TheCompanyFileFallsBackToTheModuleDefault) {
   EXPECT_EQ(rpt_find_layout("KXOE", "02", 1, nm, 0), 1);  // neither file exists
   test_layouts().write(dir.path() + "files/KXOE00PL.DAT");
   EXPECT_EQ(rpt_find_layout("KXOE", "02", 4, nm, 0), 0);
+}
+
+TEST_F(LayoutFiles, AHeaderClaimingRecordsTheFileLacksIsCutToTheFile) {
+  // The header's highest record says 2147483647; the file holds a few dozen.
+  // Finding and loading still answer from the records that are there.
+  const std::string path = dir.path() + "KXOE01PL.DAT";
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  const unsigned char claim[4] = {0x7F, 0xFF, 0xFF, 0xFF};
+  ASSERT_EQ(std::fseek(f, 12, SEEK_SET), 0);  // the header's highest in use
+  ASSERT_EQ(std::fwrite(claim, 1, 4, f), 4u);
+  std::fclose(f);
+  char nm[16] = "";
+  EXPECT_EQ(rpt_find_layout("KXOE", "01", 4, nm, 0), 0);
+  EXPECT_STREQ(nm, "Fourth");
+  EXPECT_EQ(rpt_find_layout("KXOE", "01", 3, nm, 0), 55);
+  rpt_layout_number = 1;
+  EXPECT_EQ(rpt_load_layout(), 0);
+  rpt_release_layout();
 }
 
 // Destinations: what one line and one page end send.

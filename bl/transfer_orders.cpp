@@ -366,6 +366,8 @@ int bl03_find_order(std::int32_t* record) {
     const Search& k = kSearches[st->search];
     int status = 0;
     std::memset(st->keys[st->search], 0, sizeof st->keys[st->search]);
+    form_frame(k.group);
+    (void)form_paint(k.group);
     (void)form_show_group(k.group, 0);
     const int rc = form_enter(k.group, 0, &status);
     if (rc == RC_BACK) return RC_BACK;

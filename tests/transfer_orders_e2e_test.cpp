@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "lib/dd.h"
+#include "lib/lock.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "tests/support/harness.h"
+#include "tests/support/station.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -56,6 +58,12 @@ class Records {
     (void)dd_get_field(group, f, v, slot_);
     return v;
   }
+  int rec_len() const { return file_slots[slot_].rec_len; }
+  bool put_control(int f, const char* v) {
+    std::int32_t zero = 0;
+    return rec_op(1, &zero, slot_, 'G') == RC_OK && dd_put_field(1, f, v, slot_) == RC_OK &&
+           rec_op(1, &zero, slot_, 'P') == RC_OK;
+  }
   std::int32_t highest() {
     RecordFileHeader h{};
     (void)rec_read_header(&h, slot_);
@@ -84,6 +92,14 @@ class TransferOrdersEndToEnd : public ::testing::Test {
     }
   }
   std::string user() const { return dir_.path() + "d/user/"; }
+  std::unique_ptr<Terminal> billing_menu() const {
+    std::vector<std::string> argv = {bin_dir() + "KXBL0002.EXE"};
+    auto t = std::make_unique<Terminal>(
+        argv, Terminal::default_env({"QUSER=" + user(), "QFILES=" + dir_.path() + "d/files/",
+                                     "QPROGS=" + bin_dir(), "TERMNO=1"}));
+    EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+    return t;
+  }
   static void step(Terminal& t, const std::string& keys, const char* text, int row = -1) {
     t.type(keys);
     ASSERT_TRUE(t.wait_for(text, 5000, row)) << "after " << keys << "\n" << t.screen();
@@ -133,4 +149,74 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
   std::vector<std::uint8_t> want = {0, 0, 0, 1, 'K', 'X', 'B', 'L', '0', '3', 0,   0,
                                     0, 0, 0, 3, ' ', ' ', ' ', ' ', '1', '0', '0', '1'};
   EXPECT_EQ(bytes, want);
+}
+
+TEST_F(TransferOrdersEndToEnd, SpecificOrdersFindsAnOrderByCustomerNameAndTransfersIt) {
+  auto t = billing_menu();
+  step(*t, "3\r", kTransferMenu, 22);
+  step(*t, "S\r", "A=Add C=Change D=Delete R=Next Page Q=Process", 3);
+  step(*t, "\r", "Order Number", 16);            // A: the order-number key
+  step(*t, ";0\r", "Customer Number", 16);       // the next key
+  step(*t, ";0\r", "Customer Name", 16);         // and the next
+  step(*t, "FIRST\r", "FIRST STREET CAFE", 18);  // order 1002 of 100006 found
+  EXPECT_TRUE(t->wait_for("1002", 1000, 18)) << t->screen();
+  step(*t, "Y\rY\r", "FIRST STREET CAFE", 5);  // entry 1 with its options
+  step(*t, "Q\r", "ARE YOU SURE", 22);
+  step(*t, "Y\r", "Authorization For Change/Edit", 22);
+  step(*t, "4321\r", "KXBL0402", -1);
+  Records invoices(dir_.path(), "KXBL", 1);
+  ASSERT_EQ(invoices.highest(), 3);
+  ASSERT_TRUE(invoices.get(3));
+  EXPECT_EQ(invoices.text(5), "    1002");
+  EXPECT_DOUBLE_EQ(invoices.number(34), 49.98);  // billed everything: 2 x 24.99
+  Records orders(dir_.path(), "KXOE", 1);
+  ASSERT_TRUE(orders.get(2));
+  EXPECT_EQ(orders.text(50), "Y");
+}
+
+TEST_F(TransferOrdersEndToEnd, AnOrderAnotherStationHoldsIsPassedOverAndLeftAsItWas) {
+  const std::string path = user() + "KXOE0101.DAT";
+  int len = 0;
+  std::vector<std::uint8_t> before;
+  {
+    Records orders(dir_.path(), "KXOE", 1);
+    len = orders.rec_len();
+  }
+  ChildStation other([&](ChildStation& me) {
+    int s = -1;
+    if (rec_open(path.c_str(), 0, &s) != RC_OK) return 1;
+    if (lock_acquire_span(1, len, s) != RC_OK) return 2;
+    me.signal('L');
+    (void)me.await();
+    (void)lock_release_span(1, len, s);
+    return 0;
+  });
+  ASSERT_EQ(other.await(), 'L');
+  auto t = billing_menu();
+  step(*t, "3\r", kTransferMenu, 22);
+  step(*t, "R\r", "Order Number", 4);
+  step(*t, ";0\r", "ARE YOU SURE", 22);
+  step(*t, "Y\r", kTransferMenu, 22);  // nothing listed: back to the menu
+  other.signal('G');
+  EXPECT_EQ(other.join(), 0);
+  Records invoices(dir_.path(), "KXBL", 1);
+  EXPECT_EQ(invoices.highest(), 2);
+  Records orders(dir_.path(), "KXOE", 1);
+  ASSERT_TRUE(orders.get(1));
+  EXPECT_EQ(orders.text(50), "N");
+  EXPECT_FALSE(std::ifstream(user() + "KXBL01WK.DAT").good());
+}
+
+TEST_F(TransferOrdersEndToEnd, WithoutOrderEntryEveryRoundSays172) {
+  {
+    Records lines(dir_.path(), "KXBL", 2);
+    ASSERT_TRUE(lines.put_control(56, "00"));
+  }
+  auto t = billing_menu();
+  step(*t, "3\r", "Order Entry Not Linked To This Company", -1);
+  t->type("R\r");
+  t->settle(200, 2000);
+  EXPECT_TRUE(t->wait_for("Order Entry Not Linked To This Company", 3000, -1)) << t->screen();
+  EXPECT_TRUE(t->wait_for(kTransferMenu, 3000, 22)) << t->screen();
+  EXPECT_EQ(t->screen().find("From                            To"), std::string::npos);
 }

@@ -220,3 +220,31 @@ TEST_F(TransferOrdersEndToEnd, WithoutOrderEntryEveryRoundSays172) {
   EXPECT_TRUE(t->wait_for(kTransferMenu, 3000, 22)) << t->screen();
   EXPECT_EQ(t->screen().find("From                            To"), std::string::npos);
 }
+
+TEST_F(TransferOrdersEndToEnd, ARefusedCodeDeletesTheListAndKeepsTheInvoice) {
+  auto t = billing_menu();
+  step(*t, "3\r", kTransferMenu, 22);
+  step(*t, "R\r", "Order Number", 4);
+  step(*t, ";16\r", "List For Prepare Invoices", 12);
+  step(*t, "Y\r", "ARE YOU SURE", 22);
+  step(*t, "Y\r", "Authorization For Change/Edit", 22);
+  step(*t, "1111\r", kTransferMenu, 22);  // refused: back to the menu
+  EXPECT_FALSE(std::ifstream(user() + "KXBL01WK.DAT").good());
+  Records invoices(dir_.path(), "KXBL", 1);
+  EXPECT_EQ(invoices.highest(), 3);
+}
+
+TEST_F(TransferOrdersEndToEnd, SpecificSearchesStepOnAndSayWhenNothingIsFound) {
+  auto t = billing_menu();
+  step(*t, "3\r", kTransferMenu, 22);
+  step(*t, "S\r", "A=Add C=Change D=Delete R=Next Page Q=Process", 3);
+  step(*t, "\r", "Order Number", 16);
+  step(*t, "9999\r", "Not On File", 23);   // a typed number no order holds: 33
+  step(*t, "\r", "ACME HARDWARE", 18);     // blank: the first order, 1001
+  step(*t, "N\rN\r", "ACME HARDWARE", 5);  // entry 1
+  step(*t, "A\r", "Order Number", 16);
+  step(*t, "\r", "FIRST STREET CAFE", 18);  // the next after 1001
+  step(*t, "N\rN\r", "FIRST STREET CAFE", 6);
+  step(*t, "A\r", "Order Number", 16);
+  step(*t, "\r", "No More Records In KXOE0101.DAT", -1);  // past the last: 5
+}

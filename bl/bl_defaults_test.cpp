@@ -27,8 +27,8 @@ TEST(BlIsBlankOrZero, OnlyBlanksAndZeros) {
     const char* text;
     int expect;
   };
-  for (const Case& c : {Case{"", -1}, {"   ", -1}, {"0000", -1}, {" 0 0", -1}, {"0001", 0},
-                        {"A", 0}})
+  for (const Case& c :
+       {Case{"", -1}, {"   ", -1}, {"0000", -1}, {" 0 0", -1}, {"0001", 0}, {"A", 0}})
     EXPECT_EQ(bl_is_blank_or_zero(c.text), c.expect) << '"' << c.text << '"';
 }
 
@@ -86,7 +86,8 @@ class LayoutDecimals : public ::testing::Test {
   Bytes edited_by_hand(const Bytes& before) const {
     Bytes b = before;
     int fields = 0;
-    for (std::size_t at = RPT_RECORD_SIZE; at + RPT_RECORD_SIZE <= b.size(); at += RPT_RECORD_SIZE) {
+    for (std::size_t at = RPT_RECORD_SIZE; at + RPT_RECORD_SIZE <= b.size();
+         at += RPT_RECORD_SIZE) {
       if (b[at + 4] != 3) continue;
       ++fields;
       const int setting = b[at + 26];

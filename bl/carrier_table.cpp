@@ -134,8 +134,10 @@ void finish_report() {
 int start_report(bool zone) {
   if (rpt_load_layout() != RC_OK) return RC_BACK;
   bl02_bind_header(zone);
-  if (zone) bind_chart_section();
-  else bind_rate_sections();
+  if (zone)
+    bind_chart_section();
+  else
+    bind_rate_sections();
   if (rpt_select_destination() == RC_BACK) {
     rpt_release_layout();
     return RC_BACK;

@@ -61,8 +61,8 @@ struct Bl01ControlChange {
 // 0; 62 for a new row of zone 0; 426 when the new row overlaps the chart on
 // file; 427 when the chart on file is full (nothing written in these three);
 // or the lock, read or write code (reported).
-[[nodiscard]] int bl01_write_control(int slot, const Bl01ControlChange& change,
-                                     const char* header, CarrierControl* ctl, int* row);
+[[nodiscard]] int bl01_write_control(int slot, const Bl01ControlChange& change, const char* header,
+                                     CarrierControl* ctl, int* row);
 
 // Writes the carrier in the slot's buffer as record `number` ('P'). A record
 // that was free is counted in the file's header (records in use, highest in

@@ -156,7 +156,8 @@ int affect_ship_tos(const Walk& w) {
     std::int32_t at = n;
     rc = rec_op(REC_GROUP_DATA, &at, w.f.ship_tos, 'G');
     if (rc == RC_OK && get(AR_SHIP_NEXT, &next, w.f.ship_tos) != RC_OK) rc = RC_NO_FIELD;
-    if (rc == RC_OK) rc = affect_record(w, AR_SHIP_ZIP, AR_SHIP_VIA, AR_SHIP_CARRIER, n, w.f.ship_tos);
+    if (rc == RC_OK)
+      rc = affect_record(w, AR_SHIP_ZIP, AR_SHIP_VIA, AR_SHIP_CARRIER, n, w.f.ship_tos);
     lock_release_record(n, w.f.ship_tos);
   }
   return rc;

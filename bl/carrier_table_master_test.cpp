@@ -43,11 +43,21 @@ TEST(ZoneCarrier, OfAZipCodeByItsFirstThreeCharacters) {
     int carrier;
   };
   const Case cases[] = {
-      {&one, "", 0},              {&one, "          ", 0},       {&one, "000", 0},
-      {&one, "ab1", 0},           {&one, "15213", 174},          {&one, "100", 174},
-      {&one, "199-4", 174},       {&one, "35000", 180},          {&one, "45000", 0},  // zone 9
-      {&one, "250", 0},           {&overlapping, "17000", 175},  {&overlapping, "200", 176},
-      {&from_zero, "00012", 0},   {&from_zero, "012", 174},      {&one, "1a3", 0},
+      {&one, "", 0},
+      {&one, "          ", 0},
+      {&one, "000", 0},
+      {&one, "ab1", 0},
+      {&one, "15213", 174},
+      {&one, "100", 174},
+      {&one, "199-4", 174},
+      {&one, "35000", 180},
+      {&one, "45000", 0},  // zone 9
+      {&one, "250", 0},
+      {&overlapping, "17000", 175},
+      {&overlapping, "200", 176},
+      {&from_zero, "00012", 0},
+      {&from_zero, "012", 174},
+      {&one, "1a3", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(bl01_zone_carrier(*c.ctl, c.zip), c.carrier) << c.zip;
 }
@@ -159,7 +169,8 @@ TEST_F(MasterSet, ChartRowsLieInTheirRunsOfRecordZero) {
   CarrierControl c = on_file();
   c.rows_used = 0;
   for (int i = 0; i < 102; ++i)
-    c.rows[c.rows_used++] = {static_cast<std::uint16_t>(i * 9), static_cast<std::uint16_t>(i * 9 + 8),
+    c.rows[c.rows_used++] = {static_cast<std::uint16_t>(i * 9),
+                             static_cast<std::uint16_t>(i * 9 + 8),
                              static_cast<std::uint8_t>(2 + i % 7)};
   bl01_remove_row(c, 50);   // row 51 becomes row 50: from field 168 into 165
   bl01_remove_row(c, 100);  // row 101 (was 102) becomes 100: from 171 into 168
@@ -170,12 +181,14 @@ TEST_F(MasterSet, ChartRowsLieInTheirRunsOfRecordZero) {
     const int at = offset(field) + 2 * i;
     return b[static_cast<std::size_t>(at)] | (b[static_cast<std::size_t>(at) + 1] << 8);
   };
-  const auto zone = [&](int field, int i) { return b[static_cast<std::size_t>(offset(field) + i)]; };
+  const auto zone = [&](int field, int i) {
+    return b[static_cast<std::size_t>(offset(field) + i)];
+  };
   EXPECT_EQ(word(165, 48), 48 * 9);  // row 49 unchanged
   EXPECT_EQ(word(165, 49), 50 * 9);  // row 50: was row 51
   EXPECT_EQ(word(166, 49), 50 * 9 + 8);
   EXPECT_EQ(zone(167, 49), 2 + 50 % 7);
-  EXPECT_EQ(word(168, 0), 51 * 9);  // row 51: was row 52
+  EXPECT_EQ(word(168, 0), 51 * 9);    // row 51: was row 52
   EXPECT_EQ(word(168, 49), 101 * 9);  // row 100: was row 102
   EXPECT_EQ(zone(170, 49), 2 + 101 % 7);
   EXPECT_EQ(zone(173, 0), 0);  // row 101 ends the chart
@@ -231,8 +244,8 @@ TEST_F(MasterSet, AFullChartRefusesRow151AndWritesNothing) {
   CarrierControl c{};
   c.count = 10;
   for (int i = 0; i < BL_ZONE_ROWS; ++i)
-    c.rows[c.rows_used++] = {static_cast<std::uint16_t>(i * 6), static_cast<std::uint16_t>(i * 6 + 5),
-                             2};
+    c.rows[c.rows_used++] = {static_cast<std::uint16_t>(i * 6),
+                             static_cast<std::uint16_t>(i * 6 + 5), 2};
   ASSERT_EQ(bl01_chart_io(carriers, &c, true), RC_OK);
   const std::vector<std::uint8_t> before = file_bytes("KXBL0105.DAT");
   int row = 0;
@@ -364,8 +377,8 @@ class AffectAr : public MasterSet {
 // 3 to 800-999. Customers 1-20 carry 1,2,3,1,2,3,1,2,3,1,2,3,1,2,3,1,2,3,1,2.
 TEST_F(AffectAr, EachRangeAtItsBounds) {
   // The customers' ZIP3 zone carriers (1-20) and the ship-tos' (1-8).
-  const std::vector<int> zone_carriers = {1, 3, 3, 3, 1, 2, 1, 3, 1, 1, 1, 3, 3, 3, 1, 2, 1, 3, 1, 1,
-                                          3, 1, 1, 1, 3, 3, 2, 3};
+  const std::vector<int> zone_carriers = {1, 3, 3, 3, 1, 2, 1, 3, 1, 1, 1, 3, 3, 3,
+                                          1, 2, 1, 3, 1, 1, 3, 1, 1, 1, 3, 3, 2, 3};
   const std::vector<int> demo = carriers_now();
   struct Case {
     const char* what;
@@ -382,7 +395,9 @@ TEST_F(AffectAr, EachRangeAtItsBounds) {
        {3, 4, 5, 6},
        {4, 5, 6, 7}},
       {"to 10000 (shorter): no customer reaches it",
-       [](Bl01Ranges& r) { std::strcpy(r.customer_to, "10000"); }, {}, {}},
+       [](Bl01Ranges& r) { std::strcpy(r.customer_to, "10000"); },
+       {},
+       {}},
       {"ZIP 62701 to 80226 and its blanks",
        [](Bl01Ranges& r) {
          std::strcpy(r.zip_from, "62701");
@@ -400,7 +415,9 @@ TEST_F(AffectAr, EachRangeAtItsBounds) {
        {1, 9, 11, 19},
        {}},
       {"telephone 555-1020 up: customer 20 and its none",
-       [](Bl01Ranges& r) { std::strcpy(r.phone_from, "555-1020"); }, {20}, {}},
+       [](Bl01Ranges& r) { std::strcpy(r.phone_from, "555-1020"); },
+       {20},
+       {}},
       {"category GOVT only, ship-tos too",
        [](Bl01Ranges& r) {
          std::strcpy(r.category_from, "GOVT");

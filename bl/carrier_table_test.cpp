@@ -122,7 +122,8 @@ TEST_F(CarrierTable, RateTablesWithTheirRates) {
 // N leaves out the rates; the answer is kept for the next print, while the
 // carrier range goes back to 1 .. the count.
 TEST_F(CarrierTable, RatesAnswerNPrintsTheCarriersAlone) {
-  const std::string out = run("P\r1\r2\r2\rN\r" + to_file() + "P\r1\r\r\r\r" + to_file(true) + "Q\r");
+  const std::string out =
+      run("P\r1\r2\r2\rN\r" + to_file() + "P\r1\r\r\r\r" + to_file(true) + "Q\r");
   EXPECT_EQ(out, golden("carriers.txt", out));
 }
 

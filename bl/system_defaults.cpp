@@ -44,8 +44,6 @@ constexpr int kOtherReceivables = 297;
 constexpr int kOtherInventory = 298;
 constexpr int kCostNotice = 425;
 constexpr int kLayoutMax = 100;
-constexpr int kPathSize = 256;
-constexpr int kInItemIndex = 3;
 
 enum Group {
   kGList = 2,
@@ -66,20 +64,11 @@ enum Group {
   kGCostLines = 18,
 };
 
-// One linked module: its code variable and its screen groups.
-struct Link {
-  const char* module;
-  FieldRef field;
-  int code_group, name_group;
-  char code[4];
-  char name[32];
-};
-
 struct State {
   int lines = -1;  // billing file 2, exclusive
-  Link ar{AR_MODULE, BL_CTL_AR_COMPANY, kGArCode, kGArName, {}, {}};
-  Link in{IN_MODULE, BL_CTL_IN_COMPANY, kGInCode, kGInName, {}, {}};
-  Link oe{OE_MODULE, BL_CTL_OE_COMPANY, kGOeCode, kGOeName, {}, {}};
+  BlLink ar{AR_MODULE, BL_CTL_AR_COMPANY, kGArCode, kGArName, {}, {}};
+  BlLink in{IN_MODULE, BL_CTL_IN_COMPANY, kGInCode, kGInName, {}, {}};
+  BlLink oe{OE_MODULE, BL_CTL_OE_COMPANY, kGOeCode, kGOeName, {}, {}};
   bool warehouses = false;
   int list_position = -1;
   char layout_text[8] = {};
@@ -99,84 +88,26 @@ int write_control() {
   return rec_op(REC_GROUP_CONTROL, &zero, st->lines, 'P');
 }
 
-bool linked(const Link& l) { return ses_company_code_valid(l.code); }
+bool linked(const BlLink& l) { return ses_company_code_valid(l.code); }
 
 // ---- the preparation ----
-
-// A flag field whose first character is not one of `allowed` becomes "N".
-void normalise_flag(FieldRef f, const char* allowed) {
-  char v[256] = {};
-  if (get(f, v) != RC_OK) return;
-  if (v[0] != 0 && std::strchr(allowed, v[0]) != nullptr) return;
-  (void)put(f, "N");
-}
-
-// A number field below 1 becomes 1.
-void at_least_one(FieldRef f) {
-  std::int16_t v = 0;
-  if (get(f, &v) == RC_OK && v < 1) {
-    v = 1;
-    (void)put(f, &v);
-  }
-}
 
 void normalise_options() {
   std::int16_t layout = 0;
   (void)get(BL_CTL_INVOICE_LAYOUT, &layout);
   pf_sprintf(st->layout_text, "%d", layout < 0 || layout > kLayoutMax ? 1 : layout);
-  normalise_flag(BL_CTL_TAX_TOTALS, "YNL");
-  normalise_flag(BL_CTL_FREIGHT_TAXABLE, "YN");
-  normalise_flag(BL_CTL_USE_BOXES, "YN");
-  normalise_flag(BL_CTL_NI_TAX_FLAG, "YN");
-  at_least_one(BL_CTL_DEFAULT_WAREHOUSE);
-  at_least_one(BL_CTL_NI_ACCOUNT);
-  at_least_one(BL_CTL_MISC_ACCOUNT);
-}
-
-// The company file's name without its directory ("KXAR01DS.DAT").
-void company_file(const Link& l, char (&name)[16]) {
-  pf_sprintf(name, "%4s%2sDS.DAT", l.module, l.code);
-}
-
-// Record 0 of the linked company's company file: its name into l.name. 0,
-// or the open or read code (nothing reported).
-int read_company(Link& l) {
-  char name[16];
-  char path[kPathSize];
-  company_file(l, name);
-  pf_sprintf(path, "%s%s", ses_env_dir("QUSER"), name);
-  int slot = -1;
-  int rc = rec_open(path, 0, &slot);
-  if (rc != RC_OK) return rc;
-  std::uint8_t rec[SES_COMPANY_RECORD_SIZE] = {};
-  rc = rec_read(rec, 0, SES_COMPANY_RECORD_SIZE, slot);
-  (void)rec_close(slot);
-  if (rc == RC_OK) pf_sprintf(l.name, "%.30s", reinterpret_cast<const char*>(rec + SES_CO_NAME));
-  return rc;
-}
-
-// The warehouse flag from inventory control field 85: 0, or the open code.
-int read_warehouse_flag() {
-  int items = -1, index = -1;
-  FileListEntry list[] = {{-IN_FILE_ITEMS, DD_LOOKUP, &items},
-                          {-kInItemIndex, DD_LOOKUP, &index},
-                          {0, 0, nullptr}};
-  st->warehouses = false;
-  int rc = dd_open_files(IN_MODULE, st->in.code, list);
-  if (rc != RC_OK) return rc == 0 ? -1 : rc;
-  std::int32_t zero = 0;
-  std::uint8_t flag = 0;
-  rc = rec_op(REC_GROUP_CONTROL, &zero, items, 'G');
-  if (rc == RC_OK) rc = dd_get_field(IN_CTL_USE_WAREHOUSES.group, IN_CTL_USE_WAREHOUSES.number,
-                                     &flag, items);
-  (void)rec_close_list(list);
-  st->warehouses = rc == RC_OK && flag != 0;
-  return rc;
+  bl_normalise_flag(BL_CTL_TAX_TOTALS, "YNL", st->lines);
+  bl_normalise_flag(BL_CTL_FREIGHT_TAXABLE, "YN", st->lines);
+  bl_normalise_flag(BL_CTL_USE_BOXES, "YN", st->lines);
+  bl_normalise_flag(BL_CTL_NI_TAX_FLAG, "YN", st->lines);
+  bl_at_least_one(BL_CTL_DEFAULT_WAREHOUSE, st->lines);
+  bl_at_least_one(BL_CTL_NI_ACCOUNT, st->lines);
+  bl_at_least_one(BL_CTL_MISC_ACCOUNT, st->lines);
 }
 
 // A link of the preparation: "00" (stored) when it is no company code,
 // else its name shown (66 naming the company file when that is missing).
-void prepare_link(Link& l) {
+void prepare_link(BlLink& l) {
   char v[256] = {};
   (void)get(l.field, v);
   pf_sprintf(l.code, "%.2s", v);
@@ -186,10 +117,10 @@ void prepare_link(Link& l) {
     (void)put(l.field, l.code);
     (void)form_blank_group(l.name_group, 0);
   } else {
-    const int rc = read_company(l);
+    const int rc = bl_link_company_name(l);
     if (rc == RC_NOT_FOUND) {
       char name[16];
-      company_file(l, name);
+      pf_sprintf(name, "%4s%2sDS.DAT", l.module, l.code);
       (void)msg_report(kSection, RC_NO_DS, name);
     }
     if (rc == RC_OK) (void)form_show_group(l.name_group, 0);
@@ -211,7 +142,8 @@ int prepare() {
   prepare_link(st->ar);
   prepare_link(st->in);
   st->warehouses = false;
-  if (linked(st->in) && read_warehouse_flag() == RC_OK && !st->warehouses) {
+  if (linked(st->in) && bl_warehouse_flag(st->in.code, &st->warehouses) == RC_OK &&
+      !st->warehouses) {
     const std::int16_t none = 0;
     (void)put(BL_CTL_DEFAULT_WAREHOUSE, &none);
   }
@@ -225,44 +157,16 @@ int prepare() {
 
 // ---- the link checks ----
 
-// The three file checks of a linked company: its company file opens (1 is
-// reported as `missing`), its dictionary opens, its record 0 reads. Messages
-// name ds_name and fr_name. 0 with the name shown, else the reported code.
-int file_checks(Link& l, const char* ds_name, const char* fr_name, int missing, int unreadable) {
-  char path[kPathSize];
-  pf_sprintf(path, "%s%s%sDS.DAT", ses_env_dir("QUSER"), l.module, l.code);
-  int ds = -1;
-  int rc = rec_open(path, 0, &ds);
-  if (rc != RC_OK) return msg_report(kSection, rc == RC_NOT_FOUND ? missing : rc, ds_name);
-  char dict[kPathSize];
-  dd_dict_path(l.module, l.code, dict);
-  int fr = -1;
-  rc = rec_open(dict, 0, &fr);
-  if (rc != RC_OK) {
-    (void)rec_close(ds);
-    return msg_report(kSection, rc, fr_name);
-  }
-  (void)rec_close(fr);
-  std::uint8_t rec[SES_COMPANY_RECORD_SIZE] = {};
-  rc = rec_read(rec, 0, SES_COMPANY_RECORD_SIZE, ds);
-  (void)rec_close(ds);
-  if (rc != RC_OK) return msg_report(kSection, rc == RC_NOT_FOUND ? unreadable : rc, ds_name);
-  pf_sprintf(l.name, "%.30s", reinterpret_cast<const char*>(rec + SES_CO_NAME));
-  (void)form_show_group(l.name_group, 0);
-  return RC_OK;
-}
-
-int standard_checks(Link& l, int unreadable) {
-  char ds[16], fr[16];
-  pf_sprintf(ds, "%4s%2sDS.DAT", l.module, l.code);
-  pf_sprintf(fr, "%4s%2sFR.DAT", l.module, l.code);
-  return file_checks(l, ds, fr, RC_NO_DS, unreadable);
+// The name of a company that passed its checks is shown.
+int shown(const BlLink& l, int rc) {
+  if (rc == RC_OK) (void)form_show_group(l.name_group, 0);
+  return rc;
 }
 
 // Step 2: 0, or a refusal already reported.
 int check_receivables() {
   if (!linked(st->ar)) return msg_report(kSection, RC_INVALID, nullptr);
-  return standard_checks(st->ar, RC_NOT_FOUND);
+  return shown(st->ar, bl_check_linked_company(st->ar, RC_NOT_FOUND));
 }
 
 // Step 3: a code that is no company code silently becomes "00".
@@ -274,10 +178,10 @@ int check_inventory() {
     for (int g : {kGNonInventory, kGCostPage, kGInName, kGWarehouse}) (void)form_blank_group(g, 0);
     return RC_OK;
   }
-  int rc = standard_checks(st->in, kNoCompany);
+  int rc = shown(st->in, bl_check_linked_company(st->in, kNoCompany));
   if (rc != RC_OK) return rc;
   for (int g : {kGInName, kGNonInventory, kGCostPage}) (void)form_show_group(g, 0);
-  rc = read_warehouse_flag();
+  rc = bl_warehouse_flag(st->in.code, &st->warehouses);
   if (rc != RC_OK) {
     (void)form_blank_group(kGInName, 0);
     return rc;
@@ -289,7 +193,7 @@ int check_inventory() {
 // Step 4: the order-entry company, whose own links are compared with the
 // codes entered (notices 297 and 298).
 int check_order_entry() {
-  Link& l = st->oe;
+  BlLink& l = st->oe;
   if (l.code[0] == '0' && l.code[1] == '0' && l.code[2] == 0) {
     (void)form_blank_group(kGOeName, 0);
     return RC_OK;
@@ -298,7 +202,7 @@ int check_order_entry() {
   char ds[16], fr[16];
   pf_sprintf(ds, "KXOE%sDS", l.code);
   pf_sprintf(fr, "KXOE%sFR", l.code);
-  int rc = file_checks(l, ds, fr, RC_NO_DS, RC_NOT_FOUND);
+  const int rc = shown(l, bl_check_linked_company(l, RC_NOT_FOUND, ds, fr));
   if (rc != RC_OK) return rc;
   int slot = -1;
   FileListEntry list[] = {{-OE_FILE_ORDER_LINES, DD_LOOKUP, &slot}, {0, 0, nullptr}};
@@ -308,7 +212,8 @@ int check_order_entry() {
   if (rec_op(REC_GROUP_CONTROL, &zero, slot, 'G') == RC_OK &&
       dd_get_field(OE_CTL_AR_COMPANY.group, OE_CTL_AR_COMPANY.number, ar, slot) == RC_OK &&
       dd_get_field(OE_CTL_IN_COMPANY.group, OE_CTL_IN_COMPANY.number, in, slot) == RC_OK) {
-    if (std::strncmp(ar, st->ar.code, 2) != 0) (void)msg_report(kSection, kOtherReceivables, nullptr);
+    if (std::strncmp(ar, st->ar.code, 2) != 0)
+      (void)msg_report(kSection, kOtherReceivables, nullptr);
     else if (std::strncmp(in, st->in.code, 2) != 0)
       (void)msg_report(kSection, kOtherInventory, nullptr);
   }
@@ -426,7 +331,7 @@ void bl50_decimals() {
 }
 
 void bind_variables() {
-  for (Link* l : {&st->ar, &st->in, &st->oe}) {
+  for (BlLink* l : {&st->ar, &st->in, &st->oe}) {
     (void)form_bind_var('S', l->code_group, 1, l->code);
     (void)form_bind_var('S', l->name_group, 1, l->name);
   }

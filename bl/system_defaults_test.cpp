@@ -74,7 +74,9 @@ class SystemDefaults : public ::testing::Test {
       EXPECT_EQ(dd_get_field(f.group, f.number, &v, slot), RC_OK);
       return v;
     }
-    void set(FieldRef f, const void* v) { EXPECT_EQ(dd_put_field(f.group, f.number, v, slot), RC_OK); }
+    void set(FieldRef f, const void* v) {
+      EXPECT_EQ(dd_put_field(f.group, f.number, v, slot), RC_OK);
+    }
     void write() {
       std::int32_t zero = 0;
       EXPECT_EQ(rec_op(REC_GROUP_CONTROL, &zero, slot, 'P'), RC_OK);
@@ -97,11 +99,14 @@ TEST_F(SystemDefaults, TheOptionsAreNormalisedAtOnce) {
       FieldRef f;
       const char* v;
     };
-    for (const Text& t : {Text{BL_CTL_FREIGHT_TAXABLE, "X"}, {BL_CTL_USE_BOXES, " "},
-                          {BL_CTL_TAX_TOTALS, "Q"}, {BL_CTL_NI_TAX_FLAG, "z"}})
+    for (const Text& t : {Text{BL_CTL_FREIGHT_TAXABLE, "X"},
+                          {BL_CTL_USE_BOXES, " "},
+                          {BL_CTL_TAX_TOTALS, "Q"},
+                          {BL_CTL_NI_TAX_FLAG, "z"}})
       c.set(t.f, t.v);
     for (auto [f, v] : {std::pair{BL_CTL_DEFAULT_WAREHOUSE, std::int16_t{0}},
-                        {BL_CTL_NI_ACCOUNT, std::int16_t{-3}}, {BL_CTL_MISC_ACCOUNT, std::int16_t{0}},
+                        {BL_CTL_NI_ACCOUNT, std::int16_t{-3}},
+                        {BL_CTL_MISC_ACCOUNT, std::int16_t{0}},
                         {BL_CTL_INVOICE_LAYOUT, std::int16_t{150}}})
       c.set(f, &v);
     c.write();
@@ -109,7 +114,8 @@ TEST_F(SystemDefaults, TheOptionsAreNormalisedAtOnce) {
   EXPECT_NE(run("C\r" + kUp + "Q\r").find("KXBL0002.OVR"), std::string::npos);
   EXPECT_EQ(con_.row_at_key(2, 9).substr(24, 3), "1  ") << con_.row_at_key(2, 9);
   Control c;
-  for (FieldRef f : {BL_CTL_FREIGHT_TAXABLE, BL_CTL_USE_BOXES, BL_CTL_TAX_TOTALS, BL_CTL_NI_TAX_FLAG})
+  for (FieldRef f :
+       {BL_CTL_FREIGHT_TAXABLE, BL_CTL_USE_BOXES, BL_CTL_TAX_TOTALS, BL_CTL_NI_TAX_FLAG})
     EXPECT_EQ(c.text(f), "N") << f.number;
   EXPECT_EQ(c.number(BL_CTL_DEFAULT_WAREHOUSE), 1);
   EXPECT_EQ(c.number(BL_CTL_NI_ACCOUNT), 1);
@@ -120,7 +126,16 @@ TEST_F(SystemDefaults, TheOptionsAreNormalisedAtOnce) {
 
 // Every step in turn, invoice layout 3 chosen from program 10's list, Y.
 TEST_F(SystemDefaults, ChangeStoresTheLinksAndTheLayoutChosen) {
-  const std::string keys = "C\r\r\r\r\r" "01\r01\r01\r" "3\r" "\r" "\r\r\r\r" "\r" "\r" "\r" "Y\rQ\r";
+  const std::string keys =
+      "C\r\r\r\r\r"
+      "01\r01\r01\r"
+      "3\r"
+      "\r"
+      "\r\r\r\r"
+      "\r"
+      "\r"
+      "\r"
+      "Y\rQ\r";
   EXPECT_NE(run(keys).find("KXBL0002.OVR"), std::string::npos);
   Control c;
   EXPECT_EQ(c.number(BL_CTL_INVOICE_LAYOUT), 3);

@@ -5,3 +5,4 @@
 
 void KXOE00();  // the module menu (oe/oe_menu.h)
 void KXOE01();  // Prepare Orders (oe/prepare_orders.cpp)
+void KXOE50();  // System Defaults (oe/system_defaults.cpp)

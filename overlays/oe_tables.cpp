@@ -46,7 +46,7 @@ const DispatchEntry kxoe0202_table[] = {
     {"KXOE06", nullptr, "01"},
     {"KXOE07", nullptr, "02"},
     {"KXOE08", nullptr, "02"},
-    {"KXOE50", nullptr, "02"},
+    {"KXOE50", KXOE50, "02"},
     {"KXOE51", nullptr, "02"},
     {"KXOE52", nullptr, "03"},
     {"KXOE53", nullptr, "02"},

@@ -93,8 +93,8 @@ class CarrierTableEndToEnd : public ::testing::Test {
                                   const std::string& exe = "KXBL0002.EXE") const {
     return std::make_unique<Terminal>(
         std::vector<std::string>{bin_dir() + exe, request},
-        Terminal::default_env({"QUSER=" + ctx_.user, "QFILES=" + ctx_.files,
-                               "QPROGS=" + bin_dir(), "TERMNO=1"}));
+        Terminal::default_env(
+            {"QUSER=" + ctx_.user, "QFILES=" + ctx_.files, "QPROGS=" + bin_dir(), "TERMNO=1"}));
   }
   std::unique_ptr<Terminal> master() const {
     auto t = start("KXBL0102.OVR");
@@ -255,7 +255,8 @@ TEST_F(CarrierTableEndToEnd, ANewCarrierForTwoNewZonesReachesTheCustomers) {
   ASSERT_GE(config.size(), kWorkDate + 9);
   std::memcpy(config.data() + kWorkDate, "01.15.04", 9);
   std::ofstream(ctx_.user + "UTCONFIG.DAT", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(config.data()), static_cast<std::streamsize>(config.size()));
+      .write(reinterpret_cast<const char*>(config.data()),
+             static_cast<std::streamsize>(config.size()));
   auto p = start("KXBL0202.OVR", "KXBL0402.EXE");
   constexpr char kPrintMenu[] = "Select- Quit,Print,Zone Chart:";
   ASSERT_TRUE(p->wait_for(kPrintMenu, 5000, 22)) << p->screen();
@@ -360,8 +361,7 @@ TEST_F(CarrierTableEndToEnd, FiftyRatesOnTwoScreensAndTheSureSwitch) {
   const std::uint8_t* base = file_slots[s].fields[0].value;
   const int len = file_slots[s].rec_len;
   int off[8];
-  for (int k = 0; k < 8; ++k)
-    off[k] = static_cast<int>(dd_find_field(2, 138 + k, s)->value - base);
+  for (int k = 0; k < 8; ++k) off[k] = static_cast<int>(dd_find_field(2, 138 + k, s)->value - base);
   const int basis = static_cast<int>(dd_find_field(2, 132, s)->value - base);
   rec_close_all();
   const std::vector<std::uint8_t> file = read_bytes(ctx_.user + "KXBL0105.DAT");

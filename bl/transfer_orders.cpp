@@ -410,6 +410,7 @@ void add_entry() {
 // Asks an entry number (group 6; "00" is 100, 'R' turns the page): the
 // entry, 0 for 'R', -1 on Escape.
 int ask_entry() {
+  (void)form_paint(kGEntry);
   for (;;) {
     int status = 0;
     st->entry_text[0] = '\0';

@@ -248,3 +248,25 @@ TEST_F(TransferOrdersEndToEnd, SpecificSearchesStepOnAndSayWhenNothingIsFound) {
   step(*t, "A\r", "Order Number", 16);
   step(*t, "\r", "No More Records In KXOE0101.DAT", -1);  // past the last: 5
 }
+
+TEST_F(TransferOrdersEndToEnd, TheTableHoldsAHundredEntriesOnTenPages) {
+  auto t = billing_menu();
+  step(*t, "3\r", kTransferMenu, 22);
+  step(*t, "S\r", "A=Add C=Change D=Delete R=Next Page Q=Process", 3);
+  for (int page = 1; page <= 10; ++page) {
+    std::string keys;
+    for (int i = 0; i < 10; ++i) keys += "A\r1001\rN\rN\r";
+    t->type(keys);
+    const std::string last = page == 10 ? " 00" : std::to_string(page * 10);
+    ASSERT_TRUE(t->wait_for(last, 8000, 14)) << "page " << page << "\n" << t->screen();
+    ASSERT_TRUE(t->wait_for("ACME HARDWARE", 8000, 14)) << "page " << page << "\n" << t->screen();
+  }
+  step(*t, "A\r", "Invalid Entry", 23);  // a 101st entry
+  step(*t, "R\r", "  1 ", 5);            // after page 10 the first page again
+  EXPECT_TRUE(t->wait_for("ACME HARDWARE", 2000, 5)) << t->screen();
+  step(*t, "D\r", "Entry", 3);
+  t->type("01\r");  // entry 1 freed
+  for (int i = 0; i < 100 && t->row(5).find("ACME") != std::string::npos; ++i) t->settle(20, 100);
+  EXPECT_EQ(t->row(5).find("ACME"), std::string::npos) << t->screen();
+  EXPECT_NE(t->row(6).find("ACME"), std::string::npos) << t->screen();
+}

@@ -3,7 +3,7 @@
 // 'E', one record after another; Specify keeps that choice (file 6).
 //
 // Screens (program 3 of KXCISCFM.DAT), rows 3-20 for rows 1-18 of the
-// specification. Edit: group 1 per row variable 1 the position, 2 the mode,
+// field list. Edit: group 1 per row variable 1 the position, 2 the mode,
 // 3 the caption; group p + 1 (2-19) the field of position p at any row.
 // Specify: group 20 variable 1 the captions to choose from, group 21 per row
 // variable 1 the position typed, 2 the position, 3 its caption; group 22
@@ -11,7 +11,7 @@
 //
 // Files: 1-4 and 6 shared, 5 for look-ups (the captions, read once at
 // start). Specify closes file 6 and opens it alone exclusive while the user
-// edits the specification, so no other station edits with a specification
+// edits the field list, so no other station edits with a field list
 // that is being rewritten; it is opened shared again before the menu returns.
 //
 // Locks: the record being edited, from before its non-waiting get until its
@@ -94,7 +94,7 @@ void read_captions(QuickEdit& st) {
   }
 }
 
-// Reads row n of file 6 into the specification: 0, or the get's code (the
+// Reads row n of file 6 into the field list: 0, or the get's code (the
 // row then shows no field).
 int read_spec_row(QuickEdit& st, std::int32_t n) {
   st.position[n] = 0;
@@ -110,7 +110,7 @@ int read_spec_row(QuickEdit& st, std::int32_t n) {
   return RC_OK;
 }
 
-// Writes row n of the specification into file 6 (put at its number).
+// Writes row n of the field list into file 6 (put at its number).
 void write_spec_row(QuickEdit& st, std::int32_t n) {
   const std::uint8_t pos = static_cast<std::uint8_t>(st.position[n]);
   if (dd_clear_group(REC_GROUP_DATA, st.spec) != RC_OK) return;
@@ -123,7 +123,7 @@ bool in_range(int p) { return p >= 1 && p <= kRows; }
 
 // --- edit ----------------------------------------------------------------
 
-// Step 1: the specification from file 6; a row out of range is corrected
+// Step 1: the field list from file 6; a row out of range is corrected
 // and written back at once. A row after row 1 holding the number is view
 // only: a put never re-indexes the primary key.
 void load_edit_spec(QuickEdit& st) {
@@ -283,7 +283,7 @@ void ci03_edit(QuickEdit& st) {
 
 // --- specify ---------------------------------------------------------------
 
-// Shows row n of the specification (groups 21 and 22).
+// Shows row n of the field list (groups 21 and 22).
 void show_spec_row(QuickEdit& st, int n) {
   const int p = st.position[n];
   pf_sprintf(st.typed, "%2d", p);
@@ -342,7 +342,7 @@ int enter_position(QuickEdit& st, int n) {
   return 1;
 }
 
-// Editing the specification row by row, two columns a row: 0 keep, 45
+// Editing the field list row by row, two columns a row: 0 keep, 45
 // abandon.
 int ci03_enter_spec(QuickEdit& st) {
   int n = 1;

@@ -1,9 +1,9 @@
-// Quick Edit run in this process on the demo data set: the specification's
+// Quick Edit run in this process on the demo data set: the field list's
 // corrections at Edit's start, message 462, the rows passed and entered,
 // the number never entered after row 1, what is written or not on each way
 // out, the locks, and Specify's columns, end mark and exclusive open.
 //
-// The demo's specification: row 1 position 1 'V', row 2 the name 'E', rows
+// The demo's field list: row 1 position 1 'V', row 2 the name 'E', rows
 // 3-6 positions 8 'E', 9 'V', 14 'E', 15 'E', rows 7-18 empty.
 #include <gtest/gtest.h>
 
@@ -235,7 +235,7 @@ TEST_F(QuickEdit, SpecifyRefusesBadPositionsAndEscapeWritesNothing) {
 
 // While another station has file 6 open (it runs Quick Edit), Specify is
 // refused with 7 and writes nothing; file 6 is open again for Edit.
-TEST_F(QuickEdit, SpecifyIsRefusedWhileAnotherStationUsesTheSpecification) {
+TEST_F(QuickEdit, SpecifyIsRefusedWhileAnotherStationUsesTheFieldList) {
   const std::vector<Row> before = spec_rows();
   Keys k;
   {

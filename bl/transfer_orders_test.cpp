@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -481,3 +482,68 @@ TEST_F(Transfer, TheHandOverListHoldsTheInvoicesAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens the files of a transfer again (a second station's own open files).
+void reopen_for_transfer() {
+  rec_close_all();
+  bl_clear_slots();
+  oe_clear_slots();
+  oe_tax_forget();
+  auto open = [](const char* module, int file) {
+    int s = -1;
+    FileListEntry list[] = {{static_cast<std::int16_t>(-file), DD_SHARED, &s}, {0, 0, nullptr}};
+    return dd_open_files(module, "01", list) == RC_OK ? s : -1;
+  };
+  for (int f = 1; f <= 6; ++f) bl_slot[f] = open(BL_MODULE, f);
+  for (int f : {1, 2, 3, 6, 7, 8, 9}) oe_slot[f] = open(OE_MODULE, f);
+  oe_ar_slot[AR_FILE_TAX_CODES] = open(AR_MODULE, AR_FILE_TAX_CODES);
+  (void)bl_pricing_load_carriers();
+}
+
+}  // namespace
+
+TEST_F(Transfer, TwoStationsTransferringAtOnceTakeDistinctConsecutiveNumbers) {
+  std::vector<std::int32_t> orders;
+  for (int i = 0; i < 10; ++i) {
+    add_order(i < 5 ? "    7101" : "    7102", {{1, 0, 1, 0}});
+    orders.push_back(order);
+  }
+  auto run = [&](int from) {
+    for (int i = from; i < from + 5; ++i) {
+      std::int32_t n = orders[static_cast<std::size_t>(i)];
+      if (lock_acquire_record_wait(n, oe_slot[1]) != RC_OK) return 1;
+      if (rec_op(REC_GROUP_DATA, &n, oe_slot[1], 'G') != RC_OK) return 2;
+      bl03.order_record = n;
+      const int rc = bl03_transfer_order('N', 'N');
+      (void)lock_release_record(n, oe_slot[1]);
+      if (rc != 0) return 3;
+    }
+    return 0;
+  };
+  ChildStation other([&](ChildStation& me) {
+    reopen_for_transfer();
+    me.signal('R');
+    if (me.await() != 'G') return 9;
+    return run(0);
+  });
+  ASSERT_EQ(other.await(), 'R');
+  other.signal('G');
+  EXPECT_EQ(run(5), 0);
+  EXPECT_EQ(other.join(), 0);
+  std::vector<std::string> numbers;
+  RecordFileHeader h{};
+  ASSERT_EQ(rec_read_header(&h, slot(H)), RC_OK);
+  for (std::int32_t r = 3; r <= h.highest; ++r) {
+    if (rec_is_free(r, slot(H)) != RC_IN_USE) continue;
+    get_record(H, r);
+    char number[16] = {};
+    ASSERT_EQ(dd_get_field(2, 124, number, slot(H)), RC_OK);
+    numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::vector<std::string> want;
+  for (int n = 5003; n <= 5012; ++n) want.push_back("    " + std::to_string(n));
+  EXPECT_EQ(numbers, want);
+}

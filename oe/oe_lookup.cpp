@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/dd.h"
 #include "lib/form.h"
 #include "lib/form_entry.h"
 #include "lib/idx.h"
@@ -59,7 +60,6 @@ const Kind kKinds[3] = {
 };
 
 constexpr int kSalespersonGroup = 5;
-constexpr int kOrderNumberGroup = 2;
 
 struct LookState {
   int current[3] = {0, 0, 0};
@@ -94,11 +94,29 @@ void file_name(Module m, char (&out)[16]) {
   }
 }
 
-// The text typed in the alternative's group, trailing blanks cut.
+// The group's entry field when it is a data field of an order-entry file
+// (the order number, a line's item number or second code): its slot and
+// number; -1 when the entry is a variable.
+int data_field(const Alternative& a, int* number, bool* right) {
+  FormElement* e = nullptr;
+  if (form_find_group(a.group, 1, &e, nullptr, nullptr) != 0 || e == nullptr) return -1;
+  if (e->ch(FE_VARDATA) != 'D' || std::memcmp(e->b + FE_MODULE, OE_MODULE, 4) != 0) return -1;
+  const int file = e->b[FE_FILE];
+  if (file < 1 || file >= OE_SLOT_TABLE) return -1;
+  *number = e->number();
+  *right = e->ch(FE_JUSTIFY) == 'R';
+  return oe_slot[file];
+}
+
+// The text typed in the alternative's group, trailing blanks cut (a
+// right-justified data field keeps its whole width once it holds a text).
 void typed_text(const Alternative& a, char (&out)[kText]) {
   out[0] = 0;
-  if (a.group == kOrderNumberGroup) {
-    (void)oe_get_header_field(OE_HDR_ORDER_NUMBER.number, out);
+  int number = 0;
+  bool right = false;
+  const int slot = data_field(a, &number, &right);
+  if (slot >= 0) {
+    (void)dd_get_field(OE_GROUP_DATA, number, out, slot);
   } else if (a.group == kSalespersonGroup) {
     void* p = nullptr;
     if (form_variable_ptr('S', a.group, 1, &p) == 0 && p != nullptr) {
@@ -112,16 +130,16 @@ void typed_text(const Alternative& a, char (&out)[kText]) {
   }
   int n = static_cast<int>(std::strlen(out));
   while (n > 0 && out[n - 1] == ' ') out[--n] = 0;
-  if (a.group == kOrderNumberGroup && n > 0) {
-    // the order number is right-justified: the whole field is the key
-    (void)oe_get_header_field(OE_HDR_ORDER_NUMBER.number, out);
-  }
+  if (slot >= 0 && right && n > 0) (void)dd_get_field(OE_GROUP_DATA, number, out, slot);
 }
 
 // Empties the alternative's entry before it is asked.
 void clear_entry(const Alternative& a) {
-  if (a.group == kOrderNumberGroup) {
-    (void)oe_put_header_field(OE_HDR_ORDER_NUMBER.number, "");
+  int number = 0;
+  bool right = false;
+  const int slot = data_field(a, &number, &right);
+  if (slot >= 0) {
+    (void)dd_put_field(OE_GROUP_DATA, number, "", slot);
     return;
   }
   void* p = nullptr;

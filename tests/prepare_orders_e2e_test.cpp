@@ -103,8 +103,10 @@ class PrepareOrdersEndToEnd : public ::testing::Test {
   std::unique_ptr<Terminal> prepare_orders() const {
     std::vector<std::string> argv = {kFaketime, kWorkingDay, bin_dir() + "KXOE0002.EXE"};
     auto t = std::make_unique<Terminal>(
-        argv, Terminal::default_env(
-                  {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(), "TERMNO=1"}));
+        argv, Terminal::default_env({"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
+                                     "TERMNO=1",
+                                     // faketime's preload comes before the sanitizers'
+                                     "ASAN_OPTIONS=verify_asan_link_order=0"}));
     EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
     t->type("1\r");
     EXPECT_TRUE(t->wait_for(kOrderMenu, 5000, 22)) << t->screen();

@@ -19,7 +19,7 @@ const DispatchEntry kxbl0002_table[] = {
     {"KXBL11", nullptr, "03"},
     {"KXBL50", nullptr, "04"},
     {"KXBL51", nullptr, "02"},
-    {"KXBL52", nullptr, "00"},
+    {"KXBL52", KXBL52, "00"},
     {nullptr, nullptr, nullptr}};
 
 const DispatchEntry kxbl0102_table[] = {

@@ -198,6 +198,7 @@ int bl_carrier_get(std::int32_t number, const CarrierControl& ctl, int slot, Car
 int bl_zone_for_zip3(const CarrierControl& ctl, int zip3) {
   for (int i = 0; i < ctl.rows_used && i < BL_ZONE_ROWS; ++i) {
     const ZoneRow& r = ctl.rows[i];
+    if (r.zone == 0) break;  // a zone-0 row ends the chart
     if (zip3 >= r.low && zip3 <= r.high) return r.zone;
   }
   return 0;

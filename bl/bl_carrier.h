@@ -143,7 +143,7 @@ int bl_carrier_breaks_used(const CarrierRecord& car);
                                  CarrierRecord* car);
 
 // The zone of a ZIP3 (0-999): the zone of the first chart row holding it, 0
-// when none. The carrier of a zone 2-8, 0 for any other zone.
+// when none; the first row of zone 0 ends the chart. The carrier of a zone 2-8, 0 for any other zone.
 int bl_zone_for_zip3(const CarrierControl& ctl, int zip3);
 int bl_zone_carrier(const CarrierControl& ctl, int zone);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bl/bl_carrier.h"
 #include "lib/dd.h"
 #include "lib/form.h"
 #include "lib/idx.h"
@@ -95,21 +96,10 @@ bool oe_carrier_from_zip(const CarrierControl& ctl, bool billing_linked, int hea
   zip[3] = 0;
   std::int32_t prefix = -1;
   if (num_parse_long(zip, &prefix) != RC_OK || prefix < 0 || prefix > 999) return false;
-  // The chart is walked here (not through billing's routines, which stand
-  // above this library): rows in order, the first zone-0 row ends it.
-  int zone = 0;
-  for (int i = 0; i < BL_ZONE_ROWS && ctl.rows[i].zone != 0; ++i) {
-    if (prefix >= ctl.rows[i].low && prefix <= ctl.rows[i].high) {
-      zone = ctl.rows[i].zone;
-      break;
-    }
-  }
+  const int zone = bl_zone_for_zip3(ctl, prefix);
   if (zone == 0) return false;
-  if (zone >= BL_ZONE_FIRST_CARRIED && zone <= BL_ZONE_LAST_CARRIED &&
-      ctl.zone_carrier[zone] != 0) {
-    carrier = ctl.zone_carrier[zone];
-    (void)dd_put_field(OE_GROUP_DATA, OE_HDR_CARRIER.number, &carrier, header_slot);
-  }
+  carrier = static_cast<std::uint8_t>(bl_zone_carrier(ctl, zone));
+  if (carrier != 0) (void)dd_put_field(OE_GROUP_DATA, OE_HDR_CARRIER.number, &carrier, header_slot);
   return true;
 }
 

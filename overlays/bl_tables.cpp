@@ -89,7 +89,7 @@ const DispatchEntry kxbl0402_table[] = {
     {"KXBL07", nullptr, "03"},
     {"KXBL08", nullptr, "02"},
     {"KXBL09", nullptr, "04"},
-    {"KXBL10", nullptr, "04"},
+    {"KXBL10", KXBL10, "04"},
     {"KXBL11", nullptr, "03"},
     {"KXBL50", KXBL50, "04"},
     {"KXBL51", nullptr, "02"},

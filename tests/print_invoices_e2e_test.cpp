@@ -1,0 +1,166 @@
+// End to end: Print Invoices (KXBL10) run from the billing menu on a data set
+// written by the kit (kxkit demo), in a pseudo-terminal, with the clock fixed
+// on 05.10.04 (faketime). "Print" over invoices 5001 to 5002 prints 5001 (not
+// printed yet) on the invoice form to a file, whose text is the golden one,
+// and marks it 'Y'; 5002, printed already, is passed over. "Reprint" prints
+// 5002 only under the Reprint code, and a wrong code prints nothing. After a
+// print each header differs from its bytes before in the status alone.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/dd.h"
+#include "lib/rc.h"
+#include "lib/rec.h"
+#include "lib/rec_op.h"
+#include "tests/support/harness.h"
+#include "tests/support/tmpdir.h"
+
+namespace {
+
+using harness::Terminal;
+
+constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
+constexpr char kPrintMenu[] = "Select- Quit,Print,Reprint:";
+constexpr char kFaketime[] = "/usr/bin/faketime";
+constexpr char kWorkingDay[] = "2004-05-10 08:30:00";
+constexpr int kHeaders = 1;
+constexpr int kStatus = 50;
+constexpr int kHeaderSize = 545;
+
+std::string bin_dir() {
+  const char* dir = std::getenv("KX_BIN_DIR");
+  return std::string(dir ? dir : KX_BIN_DIR) + "/";
+}
+
+std::string text_of(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The golden text of a report (tests/golden/). With KX_UPDATE_GOLDEN set the
+// printed text replaces it, to be checked by eye before it is committed.
+std::string golden(const std::string& name, const std::string& printed) {
+  const std::string path = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name;
+  if (std::getenv("KX_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << printed;
+  return text_of(path);
+}
+
+// Waits until the program's output after *from holds text; *from moves past it.
+bool wait_in_output(Terminal& t, std::size_t* from, const std::string& text) {
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t at = t.output().find(text, *from);
+    if (at != std::string::npos) {
+      *from = at + text.size();
+      return true;
+    }
+    t.settle(10, 20);
+  }
+  return false;
+}
+
+class PrintInvoicesEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string cmd =
+        "'" + bin_dir() + "kxkit' demo '" + dir_.path() + "d' >'" + dir_.path() + "kit.log' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  void TearDown() override { rec_close_all(); }
+
+  std::string user() const { return dir_.path() + "d/user/"; }
+  std::string files() const { return dir_.path() + "d/files/"; }
+
+  // Print Invoices from the billing menu of station 1 on 05.10.04.
+  std::unique_ptr<Terminal> print_invoices() const {
+    std::vector<std::string> argv = {kFaketime, kWorkingDay, bin_dir() + "KXBL0002.EXE"};
+    auto t = std::make_unique<Terminal>(
+        argv, Terminal::default_env(
+                  {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(), "TERMNO=1"}));
+    EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+    t->type("10\r");
+    EXPECT_TRUE(t->wait_for(kPrintMenu, 5000, 22)) << t->screen();
+    return t;
+  }
+
+  // The raw bytes of headers 1..n, read through the record layer.
+  std::vector<std::string> headers(int n) const {
+    setenv("QUSER", user().c_str(), 1);
+    setenv("QFILES", files().c_str(), 1);
+    int slot = -1;
+    FileListEntry list[] = {{-kHeaders, DD_LOOKUP, &slot}, {0, 0, nullptr}};
+    EXPECT_EQ(dd_open_files("KXBL", "01", list), RC_OK);
+    std::vector<std::string> v;
+    for (std::int32_t r = 1; r <= n; ++r) {
+      std::int32_t at = r;
+      EXPECT_EQ(rec_op(REC_GROUP_DATA, &at, slot, 'G'), RC_OK);
+      v.emplace_back(reinterpret_cast<const char*>(file_slots[slot].fields[0].value), kHeaderSize);
+    }
+    rec_close_all();
+    return v;
+  }
+
+  // The layout, the order, invoice numbers from and to, the other ranges
+  // kept, then the destination F with the file.
+  static void print_range(Terminal& t, const std::string& from, const std::string& to,
+                          const std::string& file) {
+    std::size_t at = t.output().size();
+    t.type("1\r\r" + from + "\r" + to + "\r" + std::string(11, '\r'));
+    t.type("F\r" + file + "\r");
+    ASSERT_TRUE(wait_in_output(t, &at, "Selected.")) << t.screen();
+    ASSERT_TRUE(wait_in_output(t, &at, kPrintMenu)) << t.screen();
+  }
+
+  TempDir dir_;
+};
+
+// The status of one header's bytes (field 50 at offset 421).
+char status_of(const std::string& header) { return header[421]; }
+
+TEST_F(PrintInvoicesEndToEnd, PrintMarksTheUnprintedInvoiceAndChangesNothingElse) {
+  const std::vector<std::string> before = headers(2);
+  ASSERT_EQ(status_of(before[0]), 'N');
+  ASSERT_EQ(status_of(before[1]), 'Y');
+  auto t = print_invoices();
+  const std::string out = user() + "INV.TXT";
+  t->type("P\r");
+  print_range(*t, "5001", "5002", out);
+  const std::string printed = text_of(out);
+  EXPECT_EQ(printed, golden("print_invoices_5001.txt", printed));
+  EXPECT_EQ(printed.find("    5002"), std::string::npos) << "a printed invoice was printed again";
+
+  const std::vector<std::string> after = headers(2);
+  EXPECT_EQ(status_of(after[0]), 'Y');
+  std::string expected = before[0];
+  expected[421] = 'Y';
+  EXPECT_EQ(after[0], expected) << "a field other than the status reached the file";
+  EXPECT_EQ(after[1], before[1]);
+}
+
+TEST_F(PrintInvoicesEndToEnd, ReprintNeedsItsCodeAndPrintsOnlyPrintedInvoices) {
+  const std::vector<std::string> before = headers(2);
+  auto t = print_invoices();
+  t->type("R\r");
+  ASSERT_TRUE(t->wait_for("Authorization", 3000, 22)) << t->screen();
+  t->type("1111\r");
+  ASSERT_TRUE(t->wait_for("Access Refused", 3000)) << t->screen();
+  t->type("\r");
+  ASSERT_TRUE(t->wait_for(kPrintMenu, 3000, 22)) << t->screen();
+
+  t->type("R\r");
+  ASSERT_TRUE(t->wait_for("Authorization", 3000, 22)) << t->screen();
+  t->type("5678\r");
+  const std::string out = user() + "RE.TXT";
+  print_range(*t, "5001", "5002", out);
+  const std::string printed = text_of(out);
+  EXPECT_NE(printed.find("    5002"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("    5001"), std::string::npos) << printed;
+  EXPECT_EQ(headers(2), before) << "Reprint keeps 'Y' and leaves the unprinted invoice";
+}
+
+}  // namespace

@@ -106,11 +106,12 @@ TEST_F(KitConfig, CompanyFileHoldsCompanySetupAndAccessCodes) {
     const bool set = p <= 11 || (p >= 50 && p <= 52);
     EXPECT_EQ(static_cast<unsigned char>(file[R + p]), set ? 99 : 0) << p;
   }
-  // Access codes: Change/Edit (entry 106) 4321, all others 0.
+  // Access codes: Change/Edit (entry 106) 4321, Reprint (103) 5678, all
+  // others 0.
   for (int e = 0; e < ACC_ENTRIES; ++e) {
     const int code = (static_cast<unsigned char>(file[2 * R + 2 * e]) << 8) |
                      static_cast<unsigned char>(file[2 * R + 2 * e + 1]);
-    EXPECT_EQ(code, e == ACC_CHANGE ? 4321 : 0) << e;
+    EXPECT_EQ(code, e == ACC_CHANGE ? 4321 : e == ACC_REPRINT ? 5678 : 0) << e;
   }
   EXPECT_EQ(ses_load_company("KXOE", "01"), RC_OK);
   EXPECT_STREQ(reinterpret_cast<char*>(ses_company_record + SES_CO_TITLE), "KORAX DEMO COMPANY");

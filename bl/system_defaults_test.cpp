@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,55 @@ TEST_F(SystemDefaults, DecimalsReachTheControlRecordAndTheLayouts) {
     EXPECT_EQ(got, expect[i]) << "record " << i + 1;
   }
   (void)rec_close(slot);
+}
+
+// Whether the screen showed text at some key of the run.
+bool showed(const DialogConsole& con, std::size_t keys, const std::string& text) {
+  for (std::size_t k = 0; k < keys; ++k)
+    if (con.screen_at_key(k).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The receivables code: 00, a letter and a blank, and blanks are refused
+// (62); company 03 has no company file (66 naming it); company 02 has one
+// but no dictionary (its open code naming the dictionary); 01 passes.
+TEST_F(SystemDefaults, TheReceivablesLinkIsChecked) {
+  const std::vector<std::uint8_t> ds = [&] {
+    std::ifstream f(demo_.user() + "KXAR01DS.DAT", std::ios::binary);
+    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(f), {}};
+  }();
+  std::ofstream(demo_.user() + "KXAR02DS.DAT", std::ios::binary)
+      .write(reinterpret_cast<const char*>(ds.data()), static_cast<std::streamsize>(ds.size()));
+  const std::string keys =
+      "C\r\r\r\r\r"
+      "00\r"
+      "A \r"
+      "  \r"
+      "03\r "
+      "02\r "
+      "01\r" +
+      kUp + kUp + kUp + kUp + "Q\r";
+  EXPECT_NE(run(keys).find("KXBL0002.OVR"), std::string::npos);
+  EXPECT_TRUE(showed(con_, keys.size(), "Invalid Entry"));
+  EXPECT_TRUE(showed(con_, keys.size(), "Company File Not Found: KXAR03DS.DAT"));
+  EXPECT_TRUE(showed(con_, keys.size(), "KXAR02FR.DAT"));
+  Control c;
+  EXPECT_EQ(c.text(BL_CTL_AR_COMPANY), "01");  // nothing saved
+}
+
+// A link whose code holds a byte above 127 becomes "00" in the preparation.
+TEST_F(SystemDefaults, ACodeThatIsNoCompanyCodeBecomes00AtOnce) {
+  {
+    Control c;
+    c.set(BL_CTL_OE_COMPANY,
+          "\xe9"
+          "1");
+    c.write();
+  }
+  EXPECT_NE(run("C\r" + kUp + "Q\r").find("KXBL0002.OVR"), std::string::npos);
+  Control c;
+  EXPECT_EQ(c.text(BL_CTL_OE_COMPANY), "00");
+  EXPECT_EQ(c.text(BL_CTL_AR_COMPANY), "01");
 }
 
 }  // namespace

@@ -339,6 +339,17 @@ TEST_F(InformationMaster, NoRecordLockOutlivesItsStep) {
   EXPECT_EQ(f.find("100002"), 2);
 }
 
+// While a station runs one of the bulk programs (the files open
+// exclusively), Information Master cannot open them: 7, back to the menu.
+TEST_F(InformationMaster, ABulkProgramsExclusiveOpenKeepsItOut) {
+  LockStation bulk("KXCI", "01", CI_FILE_RECORDS, true);
+  Keys k;
+  k << " ";
+  const std::string next = run(k);
+  EXPECT_NE(next.find("KXCI0002.OVR"), std::string::npos) << next;
+  EXPECT_NE(con_.screen_at_key(0).find("KXCI0101.DAT"), std::string::npos);
+}
+
 // A get that fails after the record was locked is reported, the record is
 // given back and nothing is written.
 TEST_F(InformationMaster, AFailedGetIsReportedAndTheRecordGivenBack) {

@@ -97,13 +97,13 @@ std::string run_program(void (*entry)(), const std::function<void(std::size_t)>&
   return result;
 }
 
-LockStation::LockStation(const char* module, const char* company, int file_no) {
+LockStation::LockStation(const char* module, const char* company, int file_no, bool exclusive) {
   const std::string mod = module;
   const std::string co = company;
-  child_ = std::make_unique<ChildStation>([mod, co, file_no](ChildStation& self) {
+  const OpenMode mode = exclusive ? DD_EXCLUSIVE : DD_SHARED;
+  child_ = std::make_unique<ChildStation>([mod, co, file_no, mode](ChildStation& self) {
     int slot = -1;
-    FileListEntry files[] = {{static_cast<std::int16_t>(-file_no), DD_SHARED, &slot},
-                             {0, 0, nullptr}};
+    FileListEntry files[] = {{static_cast<std::int16_t>(-file_no), mode, &slot}, {0, 0, nullptr}};
     msg_shown = 1;  // nothing on this station's console
     if (dd_open_files(mod.c_str(), co.c_str(), files) != 0) return 1;
     self.signal('+');

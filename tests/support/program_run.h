@@ -51,8 +51,9 @@ std::string run_program(void (*entry)(), const std::function<void(std::size_t)>&
 
 class LockStation {
  public:
-  // Opens file `file_no` of module and company (dd_open_files) in a child.
-  LockStation(const char* module, const char* company, int file_no);
+  // Opens file `file_no` of module and company (dd_open_files) in a child,
+  // shared, or exclusive with `exclusive` (as the bulk programs open it).
+  LockStation(const char* module, const char* company, int file_no, bool exclusive = false);
   ~LockStation();
   LockStation(const LockStation&) = delete;
   LockStation& operator=(const LockStation&) = delete;

@@ -138,6 +138,21 @@ std::vector<std::string> Terminal::default_env(const std::vector<std::string>& e
 
 void Terminal::type(std::string_view keys) { write_all(impl_->master, keys.data(), keys.size()); }
 
+namespace {
+
+// A wait for something that must come (a text, the program's exit) is given
+// several times the time the test names: it ends as soon as the thing shows,
+// so the margin costs nothing when all is well, and a loaded machine (the
+// whole suite run on every core, the sanitizer build) does not turn a slow
+// screen into a failure. No test waits for a text that must not come.
+constexpr int kPatience = 4;
+
+std::chrono::milliseconds patience(int timeout_ms) {
+  return std::chrono::milliseconds(static_cast<long long>(timeout_ms) * kPatience);
+}
+
+}  // namespace
+
 bool Terminal::pump(int timeout_ms) {
   struct pollfd p {};
   p.fd = impl_->master;
@@ -157,7 +172,7 @@ bool Terminal::pump(int timeout_ms) {
 }
 
 bool Terminal::wait_for(std::string_view text, int timeout_ms, int on_row) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = Clock::now() + patience(timeout_ms);
   for (;;) {
     const std::string shown = on_row >= 0 ? row(on_row) : screen();
     if (shown.find(text) != std::string::npos) return true;
@@ -222,7 +237,7 @@ int Emulator::cursor_col() const {
 }
 
 int Terminal::wait_exit(int timeout_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = Clock::now() + patience(timeout_ms);
   while (impl_->status < 0) {
     int st = 0;
     const pid_t r = waitpid(impl_->pid, &st, WNOHANG);

@@ -86,7 +86,8 @@ class Terminal {
   void type(std::string_view keys);
 
   // Reads the program's output until the screen shows text (anywhere, or on
-  // `row` when row >= 0) or timeout_ms passed. True when it showed.
+  // `row` when row >= 0) or the wait ran out (a few times timeout_ms: see
+  // harness.cpp). True when it showed.
   bool wait_for(std::string_view text, int timeout_ms = 5000, int row = -1);
 
   // Reads output until none came for quiet_ms (at most timeout_ms in all).
@@ -101,7 +102,7 @@ class Terminal {
   int cursor_col() const { return emu_.cursor_col(); }
 
   // Waits for the program to end: its exit status (128 + signal when killed by
-  // one), or -1 when it still runs after timeout_ms.
+  // one), or -1 when it still runs after the wait (a few times timeout_ms).
   int wait_exit(int timeout_ms = 5000);
 
   // Every byte the program wrote so far.

@@ -1,0 +1,186 @@
+// Print Invoices (KXBL10) run in the test process on the kit's demo company
+// (invoices 5001, not printed, and 5002, printed), printing to a file: which
+// invoices each range and bound lets through, in both orders; the line tax
+// lines and the "Tax Totals" block under each setting of control 187; and
+// Reprint keeping what it prints 'Y'.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bl/bl_programs.h"
+#include "bl/bl_records.h"
+#include "lib/dd.h"
+#include "lib/rc.h"
+#include "lib/rec.h"
+#include "lib/rec_op.h"
+#include "platform/os_clock.h"
+#include "tests/support/dialog_console.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The thirteen range fields, typed in their order on the screen.
+struct Ranges {
+  std::string invoice_from, invoice_to, customer_from, customer_to, name_from, name_to;
+  std::string date_from, date_to, ship_from, ship_to, sales_from, sales_to;
+  std::string keys() const {
+    std::string k;
+    for (const std::string* s :
+         {&invoice_from, &invoice_to, &customer_from, &customer_to, &name_from, &name_to,
+          &date_from, &date_to, &ship_from, &ship_to, &sales_from, &sales_to})
+      k += *s + "\r";
+    return k + "\r";  // names first-last: N
+  }
+};
+
+class PrintInvoices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0});
+    set_field(BL_FILE_INVOICE_HEADERS, 2, BL_HDR_STATUS.number, "N");  // both printable
+  }
+  void TearDown() override {
+    os_clock_unfix();
+    rec_close_all();
+  }
+
+  // Runs KXBL10: Print (or Reprint with its code) on layout 1 in the order,
+  // the ranges, to a file; the file printed.
+  std::string run(const Ranges& r, const std::string& order = "\r", bool reprint = false) {
+    const std::string out = demo_.user() + "INV.TXT";
+    std::remove(out.c_str());
+    const std::string menu = reprint ? "R\r5678\r" : "P\r";
+    con_.type(menu + "1\r" + order + r.keys() + "F\r" + out + "\r!!Q\r");
+    (void)run_program(KXBL10);
+    return slurp(out);
+  }
+  static bool has(const std::string& out, const char* invoice) {
+    return out.find(std::string("Invoice     ") + invoice) != std::string::npos;
+  }
+
+  void set_field(int file, std::int32_t record, int field, const void* value, int group = 2) {
+    int slot = -1;
+    FileListEntry list[] = {{static_cast<std::int16_t>(-file), DD_SHARED, &slot}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
+    std::int32_t n = group == 1 ? 0 : record;
+    ASSERT_EQ(rec_op(group, &n, slot, 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(group, field, value, slot), RC_OK);
+    ASSERT_EQ(rec_op(group, &n, slot, 'P'), RC_OK);
+    rec_close_all();
+  }
+  std::string status(std::int32_t record) {
+    int slot = -1;
+    FileListEntry list[] = {{-BL_FILE_INVOICE_HEADERS, DD_LOOKUP, &slot}, {0, 0, nullptr}};
+    EXPECT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
+    std::int32_t n = record;
+    char s[2] = {};
+    EXPECT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'G'), RC_OK);
+    (void)dd_get_field(2, BL_HDR_STATUS.number, s, slot);
+    rec_close_all();
+    return s;
+  }
+
+  DemoData demo_;
+  DialogConsole con_;
+};
+
+// 5001: customer 100001 ACME HARDWARE, dates 05.14.04, salesperson 1;
+// 5002: customer 100005 EASTSIDE SCHOOL DISTRICT, 05.15.04, salesperson 5.
+TEST_F(PrintInvoices, EachRangeLetsThroughTheInvoicesInsideItsBounds) {
+  struct Case {
+    const char* what;
+    Ranges r;
+    bool first, second;
+  };
+  const Case cases[] = {
+      {"all", {}, true, true},
+      {"invoice from 5002", {.invoice_from = "5002"}, false, true},
+      {"invoice to 5001", {.invoice_to = "5001"}, true, false},
+      {"invoice 5003 on", {.invoice_from = "5003"}, false, false},
+      {"customer from 100002", {.customer_from = "100002"}, false, true},
+      {"customer to 100001", {.customer_to = "100001"}, true, false},
+      {"customer to 100000", {.customer_to = "100000"}, false, false},
+      {"name from B", {.name_from = "B"}, false, true},
+      {"name to ACME (shorter bound)", {.name_to = "ACME"}, true, false},
+      {"name to ACMA", {.name_to = "ACMA"}, false, false},
+      {"salesperson from 2", {.sales_from = "2"}, false, true},
+      {"salesperson to 1", {.sales_to = "1"}, true, false},
+      {"salesperson 6 on", {.sales_from = "6"}, false, false},
+      {"invoice date from 05.15.04", {.date_from = "05.15.04"}, false, true},
+      {"invoice date to 05.14.04", {.date_to = "05.14.04"}, true, false},
+      {"ship date from 05.15.04", {.ship_from = "05.15.04"}, false, true},
+      {"ship date to 05.13.04", {.ship_to = "05.13.04"}, false, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* order : {"\r", "2\r"}) {
+      const std::string out = run(c.r, order);
+      EXPECT_EQ(has(out, "5001"), c.first) << c.what << " order " << order << "\n" << out;
+      EXPECT_EQ(has(out, "5002"), c.second) << c.what << " order " << order;
+      set_field(BL_FILE_INVOICE_HEADERS, 1, BL_HDR_STATUS.number, "N");
+      set_field(BL_FILE_INVOICE_HEADERS, 2, BL_HDR_STATUS.number, "N");
+    }
+  }
+}
+
+TEST_F(PrintInvoices, PrintMarksWhatItPrintsAndPassesOverPrintedInvoices) {
+  std::string out = run({.invoice_to = "5001"});
+  ASSERT_TRUE(has(out, "5001"));
+  EXPECT_EQ(status(1), "Y");
+  EXPECT_EQ(status(2), "N");
+  out = run({});
+  EXPECT_FALSE(has(out, "5001")) << "printed twice";
+  EXPECT_TRUE(has(out, "5002"));
+  EXPECT_EQ(status(2), "Y");
+  // Reprint prints the printed ones and keeps them 'Y'.
+  set_field(BL_FILE_INVOICE_HEADERS, 2, BL_HDR_STATUS.number, "N");
+  out = run({}, "\r", true);
+  EXPECT_TRUE(has(out, "5001"));
+  EXPECT_FALSE(has(out, "5002"));
+  EXPECT_EQ(status(1), "Y");
+  EXPECT_EQ(status(2), "N");
+}
+
+// Line 1 of 5001 carries 3.15 of tax code 3; the header areas 1 and 2 hold
+// 123.90 and 25.83. 'Y': the line's tax line and the block, the caption on
+// its first line only; 'L': the line's alone; 'N': neither.
+TEST_F(PrintInvoices, TaxLinesFollowTheTaxTotalsSetting) {
+  const std::uint8_t code = 3;
+  const double tax = 3.15;
+  set_field(BL_FILE_INVOICE_LINES, 1, BL_LINE_TAX_CODE.number, &code);
+  set_field(BL_FILE_INVOICE_LINES, 1, BL_LINE_TAX.number, &tax);
+  struct Case {
+    char setting;
+    bool line_tax, block;
+  };
+  for (const Case c : {Case{'Y', true, true}, Case{'L', true, false}, Case{'N', false, false}}) {
+    const char v[2] = {c.setting, '\0'};
+    set_field(BL_FILE_INVOICE_LINES, 0, BL_CTL_TAX_TOTALS.number, v, 1);
+    set_field(BL_FILE_INVOICE_HEADERS, 1, BL_HDR_STATUS.number, "N");
+    const std::string out = run({.invoice_to = "5001"});
+    ASSERT_TRUE(has(out, "5001")) << c.setting;
+    // Section 19: "Tax", the code's name cut to ten characters, the tax.
+    EXPECT_EQ(out.find("Tax CITY TAX 1     3.15") != std::string::npos, c.line_tax)
+        << c.setting << "\n"
+        << out;
+    const std::size_t caption = out.find("Tax Totals");
+    EXPECT_EQ(caption != std::string::npos, c.block) << c.setting;
+    if (c.block) {
+      EXPECT_EQ(out.find("Tax Totals", caption + 1), std::string::npos) << "caption twice";
+      EXPECT_NE(out.find("Tax Totals STATE SALE       123.90"), std::string::npos) << out;
+      EXPECT_NE(out.find("COUNTY TAX        25.83"), std::string::npos);
+      EXPECT_NE(out.find("CITY TAX 1         3.15"), std::string::npos) << out;
+    }
+  }
+}
+
+}  // namespace

@@ -216,4 +216,26 @@ TEST_F(SystemDefaults, ACodeThatIsNoCompanyCodeBecomes00AtOnce) {
   EXPECT_EQ(c.text(BL_CTL_AR_COMPANY), "01");
 }
 
+// A default warehouse of 0 while the inventory keeps warehouses is 62 and
+// asked again; a cost page for stock 'Y' is noted (425) and the entry goes
+// on; N at the end writes nothing.
+TEST_F(SystemDefaults, WarehouseZeroIsRefusedAndTheCostPageIsNoted) {
+  const std::string keys =
+      "C\r\r\r\r\r01\r01\r01\r3\r"
+      "0\r"
+      "1\r"
+      "\r\r\r\r"
+      "\r"
+      "Y\r"
+      "\r"
+      "N\r"
+      "Q\r";
+  EXPECT_NE(run(keys).find("KXBL0002.OVR"), std::string::npos);
+  EXPECT_TRUE(showed(con_, keys.size(), "Invalid Entry"));
+  EXPECT_TRUE(showed(con_, keys.size(), "Unit Cost Is Shown For Stock Items"));
+  Control c;
+  EXPECT_EQ(c.text(BL_CTL_COST_EDIT), "N");  // N kept it off the file
+  EXPECT_EQ(c.number(BL_CTL_INVOICE_LAYOUT), 1);
+}
+
 }  // namespace

@@ -364,17 +364,73 @@ int bl10_print_invoice() {
   const std::int32_t first = field<std::int32_t>(BL_HDR_FIRST_LINE, f.headers);
   for (std::int32_t r = first; read(f.lines, r); r = field<std::int32_t>(BL_LINE_NEXT, f.lines))
     print_line();
+  const double tax_total = field<double>(BL_HDR_TAX_TOTAL, f.headers);
+  const double freight_total = field<double>(BL_HDR_FREIGHT_TOTAL, f.headers);
   add_to(BL_HDR_TAX_TOTAL, field<double>(BL_HDR_TAX_ON_TOTAL, f.headers) +
                                field<double>(BL_HDR_LINE_TAX_TOTAL, f.headers));
   add_to(BL_HDR_FREIGHT_TOTAL, field<double>(BL_HDR_MISC_CHARGE, f.headers));
   if (p.page > 0) print_totals();
+  (void)dd_put_field(2, BL_HDR_TAX_TOTAL.number, &tax_total, f.headers);
+  (void)dd_put_field(2, BL_HDR_FREIGHT_TOTAL.number, &freight_total, f.headers);
   if (first == 0) return RC_OK;
   const char printed[2] = {BL_STATUS_PRINTED, '\0'};
-  const int rc = oe_put_field_locked(p.header_record, f.headers, BL_HDR_STATUS.number, printed);
+  int rc = RC_OK;
+  if (p.lock_held) {
+    std::int32_t n = p.header_record;
+    rc = dd_put_field(2, BL_HDR_STATUS.number, printed, f.headers);
+    if (rc == RC_OK) rc = rec_op(REC_GROUP_DATA, &n, f.headers, 'P');
+  } else {
+    rc = oe_put_field_locked(p.header_record, f.headers, BL_HDR_STATUS.number, printed);
+  }
   if (rc != RC_OK) {
     char name[16];
     pf_sprintf(name, "KXBL%s01.DAT", ses_company);
     (void)msg_report(0, rc, name);
   }
+  return rc;
+}
+
+bool bl04_find_layout(int number) {
+  char name[RPT_NAME_SIZE] = {};
+  ses_program_number = BL10_PROGRAM;
+  const int found = rpt_find_layout(ses_module_code, ses_company, number, name, 1);
+  ses_program_number = BL04_PROGRAM;
+  return found == 1;
+}
+
+int bl04_check_invoice_layout() {
+  std::int32_t zero = 0;
+  std::int16_t number = 0;
+  if (rec_op(REC_GROUP_CONTROL, &zero, bl10.files.lines, 'G') == RC_OK)
+    (void)dd_get_field(1, BL_CTL_INVOICE_LAYOUT.number, &number, bl10.files.lines);
+  if (number > 0 && bl04_find_layout(number)) return number;
+  (void)msg_report(0, BL04_MSG_NO_LAYOUT, nullptr);
+  return 0;
+}
+
+int bl04_print_invoice() {
+  Bl10Print& p = bl10;
+  const int number = bl04_check_invoice_layout();
+  if (number == 0) return BL04_MSG_NO_LAYOUT;
+  rpt_layout_number = number;
+  ses_program_number = BL10_PROGRAM;
+  const int loaded = rpt_load_layout();
+  ses_program_number = BL04_PROGRAM;
+  if (loaded != RC_OK || rpt_select_destination() == RC_BACK) {
+    rpt_release_layout();
+    return RC_BACK;
+  }
+  p.page = 0;
+  p.lock_held = true;
+  (void)rpt_start_output();
+  bl10_bind_report();
+  bl10_company_texts();
+  bl_time_12h(p.print_time);
+  bl10_header_texts();
+  const int rc = bl10_print_invoice();
+  p.lock_held = false;
+  (void)rpt_end_report();
+  (void)rpt_finish_output();
+  rpt_release_layout();
   return rc;
 }

@@ -67,6 +67,7 @@ struct Bl10Print {
   bool heading_pending = false;
   bool discount_layout = false;
   std::int32_t header_record = 0;
+  bool lock_held = false;  // the caller holds the header's lock (Prepare Invoices)
   double tax[BL10_TAX_CODES] = {};
   char name[BL10_TAX_CODES][BL10_TAX_NAME] = {};
 };
@@ -101,5 +102,30 @@ void bl10_tax_line(int x, bool line);
 
 // Prints the invoice whose header (record header_record) is in the headers
 // slot's buffer and marks it 'Y': 0, or the code of the status write
-// (after its message).
+// (after its message). The mark is stored under the header's lock: taken
+// and given back here, or with lock_held the caller's, which it keeps (the
+// buffer's other fields are then written as they stand, the print-only sums
+// put back first).
 [[nodiscard]] int bl10_print_invoice();
+
+// ---- Prepare Invoices' Print (program 4) ----
+
+inline constexpr int BL04_PROGRAM = 4;
+inline constexpr int BL04_MSG_NO_LAYOUT = 464;
+
+// Whether program 10 has layout `number` with a section 1 (in the report
+// context's layout file, or in one opened and closed for the look-up);
+// the current program number is 10 while it looks, then 4 again.
+[[nodiscard]] bool bl04_find_layout(int number);
+
+// The invoice layout of control 182 (read from the lines slot's record 0):
+// its number, or 0 after message 464 in section 0.
+[[nodiscard]] int bl04_check_invoice_layout();
+
+// Prints the invoice in hand (bl10.files set by the caller, the header in
+// the headers slot's buffer, bl10.header_record its record, the caller
+// holding its lock) on the invoice layout to the destination the user
+// picks: no range, name turning or status test. 0; 464 without the
+// layout; 45 after an Escape at the destination (nothing printed); or the
+// status write's code.
+[[nodiscard]] int bl04_print_invoice();

@@ -5,17 +5,20 @@
 // Reprint keeping what it prints 'Y'.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "bl/bl_invoice_print.h"
 #include "bl/bl_programs.h"
 #include "bl/bl_records.h"
 #include "lib/dd.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "lib/ses.h"
 #include "platform/os_clock.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
@@ -180,6 +183,28 @@ TEST_F(PrintInvoices, TaxLinesFollowTheTaxTotalsSetting) {
       EXPECT_NE(out.find("COUNTY TAX        25.83"), std::string::npos);
       EXPECT_NE(out.find("CITY TAX 1         3.15"), std::string::npos) << out;
     }
+  }
+}
+
+// Prepare Invoices' look-up of its invoice layout (control 182) among
+// program 10's: found for the demo's layout 1, not for 9 (message 464), the
+// current program number 4 again either way.
+TEST_F(PrintInvoices, PrepareInvoicesFindsItsLayoutAsProgramTen) {
+  std::snprintf(ses_module_code, sizeof ses_module_code, "KXBL");
+  std::snprintf(ses_company, sizeof ses_company, "01");
+  struct Case {
+    std::int16_t layout;
+    int answer;
+  };
+  for (const Case c : {Case{1, 1}, Case{9, 0}, Case{2, 0}}) {
+    set_field(BL_FILE_INVOICE_LINES, 0, BL_CTL_INVOICE_LAYOUT.number, &c.layout, 1);
+    FileListEntry list[] = {{-BL_FILE_INVOICE_LINES, DD_LOOKUP, &bl10.files.lines},
+                            {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
+    ses_program_number = BL04_PROGRAM;
+    EXPECT_EQ(bl04_check_invoice_layout(), c.answer) << c.layout;
+    EXPECT_EQ(ses_program_number, BL04_PROGRAM);
+    rec_close_all();
   }
 }
 

@@ -153,6 +153,18 @@ TEST_F(PrintInvoices, PrintMarksWhatItPrintsAndPassesOverPrintedInvoices) {
   EXPECT_EQ(status(2), "N");
 }
 
+// An invoice whose line chain is empty prints its boxes and totals and stays
+// unmarked: Update A/R And IN would post nothing of it.
+TEST_F(PrintInvoices, AnInvoiceWithoutLinesPrintsItsBoxesAndStaysUnmarked) {
+  const std::int32_t none = 0;
+  set_field(BL_FILE_INVOICE_HEADERS, 1, BL_HDR_FIRST_LINE.number, &none);
+  const std::string out = run({.invoice_to = "5001"});
+  EXPECT_TRUE(has(out, "5001")) << out;
+  EXPECT_NE(out.find("Box    2  Weight    9.00"), std::string::npos) << out;
+  EXPECT_EQ(out.find("WIDGET-100"), std::string::npos) << out;
+  EXPECT_EQ(status(1), "N");
+}
+
 // Line 1 of 5001 carries 3.15 of tax code 3; the header areas 1 and 2 hold
 // 123.90 and 25.83. 'Y': the line's tax line and the block, the caption on
 // its first line only; 'L': the line's alone; 'N': neither.

@@ -49,7 +49,7 @@ const DispatchEntry kxbl0202_table[] = {
     {"KXBL05", nullptr, "04"},
     {"KXBL06", nullptr, "03"},
     {"KXBL07", nullptr, "03"},
-    {"KXBL08", nullptr, "02"},
+    {"KXBL08", KXBL08, "02"},
     {"KXBL09", nullptr, "04"},
     {"KXBL10", nullptr, "04"},
     {"KXBL11", nullptr, "03"},

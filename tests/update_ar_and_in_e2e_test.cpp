@@ -175,6 +175,13 @@ class UpdateArAndInEndToEnd : public ::testing::Test {
     return v;
   }
 
+  // The faults `kxkit check` finds in the data set (-1: it could not run).
+  int kit_faults() {
+    KitContext check;
+    if (kit_prepare(check, dir_.path() + "d/", "", false) != 0) return -1;
+    return kit_run(check, true) != 0 ? -1 : check.faults;
+  }
+
   KitContext ctx_;
   TempDir dir_;
 };
@@ -212,6 +219,7 @@ TEST_F(UpdateArAndInEndToEnd, PrintedInvoicesArePostedIntoInventoryOnce) {
   EXPECT_DOUBLE_EQ(w2.on_hand, w1.on_hand);
   EXPECT_EQ(w2.transactions, w1.transactions);
   EXPECT_DOUBLE_EQ(warehouse_qty(1, 1), widget_wh - 10);
+  EXPECT_EQ(kit_faults(), 0);
 }
 
 // Posted to receivables ('U'): 5002, whose lines hold no stock item, is
@@ -242,6 +250,7 @@ TEST_F(UpdateArAndInEndToEnd, PostedInvoicesWithEveryStockLineDoneAreRemoved) {
   for (std::int32_t n : {1, 2}) EXPECT_FALSE(in_use(BL_MODULE, BL_FILE_INVOICE_LINES, n));
   for (std::int32_t n : {1, 2}) EXPECT_FALSE(in_use(BL_MODULE, BL_FILE_LINE_SERIALS, n));
   for (std::int32_t n = 1; n <= 5; ++n) EXPECT_FALSE(in_use(BL_MODULE, BL_FILE_BOXES, n));
+  EXPECT_EQ(kit_faults(), 0) << "nothing of a deleted invoice is left";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // dictionary bytes a new key leaves (checked against bytes patched by hand),
 // the same key writing nothing, the editing rules of the key positions, a
 // failure at every write or at the rename leaving the dictionary whole, the
-// marked index, and the index after kxkit reindex.
+// marked index, the index after kxkit reindex, and stored keys too long or of
+// eleven parts.
 //
 // The demo's stored key: "Customer Number" (6) then "Invoice Number" (124),
 // node size 226; file 1's save area 23; the invoice header's definitions
@@ -29,6 +30,7 @@
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "lib/ses.h"
 #include "platform/os_calls.h"
 #include "tests/support/harness.h"
 #include "tools/kit/kit.h"
@@ -64,6 +66,56 @@ class Sequence : public ChangeSequence {
  protected:
   std::string dict() const { return demo_.user() + "KXBL01FR.DAT"; }
 
+  // Stores a key as an earlier run may have left it, with the index rebuilt
+  // for it: the rows through the rewrite itself, then (extra_field) an
+  // eleventh part patched in, as no run of this program writes one.
+  void store_key(const std::vector<int>& key_rows, int extra_field = 0) {
+    std::memcpy(ses_company, "01", 3);
+    int key_slot = -1;
+    FileListEntry list[] = {{-8, DD_EXCLUSIVE, &key_slot}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files("KXBL", "01", list), 0);
+    Bl52Key k;
+    for (std::size_t i = 0; i < key_rows.size(); ++i) k.rows[i] = key_rows[i];
+    k.count = int(key_rows.size());
+    ASSERT_EQ(bl52_write_key(k, key_slot), 0);
+    rec_close_all();
+    if (extra_field != 0) {
+      Bytes d = read_bytes(dict());
+      const std::size_t file1 = record_of(d, 1, 0), file8 = record_of(d, 8, 0);
+      const std::size_t parts = file8 + kRec;
+      std::size_t def = 0;
+      for (int i = 0; i < 69 && def == 0; ++i) {
+        const std::size_t at = def_offset(file1 + 2 * kRec + kRec * std::size_t(i / 23), i % 23);
+        if (be16(d, at) == extra_field) def = at;
+      }
+      ASSERT_NE(def, 0u);
+      const std::size_t part = def_offset(parts, 10);
+      set16(d, part, extra_field);
+      d[part + 2] = 'N';
+      d[part + 3] = d[def + 3];
+      d[part + 4] = d[def + 4];
+      d[def + 2] = 'S';
+      set16(d, parts + DD_DEF_COUNT, 11);
+      set16(d, file8 + DD_FIELD_COUNT, 11);
+      set16(d, parts + DD_NODE_SIZE, be16(d, parts + DD_NODE_SIZE) + 10 * d[def + 4]);
+      set16(d, file8 + DD_REC_LEN, be16(d, parts + DD_NODE_SIZE));
+      set16(d, file1 + DD_SAVE_SIZE, be16(d, file1 + DD_SAVE_SIZE) + d[def + 4]);
+      std::ofstream(dict(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
+    }
+    reindex();
+  }
+  void reindex() {
+    KitContext ctx;
+    ASSERT_EQ(kit_prepare(ctx, demo_.root(), "", false), 0);
+    ASSERT_NE(kit_reindex_step, nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(kit_reindex_step(ctx, "KXBL0101.DAT"), 0);
+    (void)testing::internal::GetCapturedStderr();
+    (void)testing::internal::GetCapturedStdout();
+    rec_close_all();
+  }
   Bl52Key stored() {
     Bl52Key k;
     EXPECT_EQ(bl52_read_key(&k), 0);
@@ -262,6 +314,38 @@ TEST_F(Sequence, ANewRowEmptiesThePositionsAfterIt) {
   EXPECT_EQ(rows(stored()), (std::vector<int>{3, 1, 26}));
 }
 
+// A stored key over 75 (an index built for it) becomes "Bill To Zip Code"
+// at once, written, with 32 and no editing; one of eleven parts shows its
+// first ten.
+TEST_F(Sequence, AStoredKeyOverSeventyFiveBecomesTheBillToZipCode) {
+  store_key({4, 10, 18, 19});  // 30 + 30 + 15 + 1 = 76
+  ASSERT_EQ(rows(stored()), (std::vector<int>{4, 10, 18, 19}));
+  Keys k;
+  k << "C\r";
+  const std::size_t shown = k.mark();
+  k << " Q\r";
+  EXPECT_TRUE(at_menu(run(k)));
+  EXPECT_EQ(field(shown, 6, 44, 2), " 8");
+  EXPECT_NE(row_at(shown, 6).find("Bill To Zip Code"), std::string::npos);
+  EXPECT_EQ(field(shown, 7, 44, 2), "");
+  EXPECT_TRUE(message(shown, "Key Index Unusable: KXBL0108.DAT")) << con_.screen_at_key(shown);
+  EXPECT_EQ(rows(stored()), (std::vector<int>{8}));
+}
+
+TEST_F(Sequence, ElevenStoredPartsShowTen) {
+  store_key({19, 22, 23, 24, 29, 30, 31, 32, 33, 34}, 49);
+  ASSERT_EQ(stored().count, 11);
+  Keys k;
+  k << "C\r";
+  const std::size_t shown = k.mark();
+  k << kUp << "Q\r";
+  EXPECT_TRUE(at_menu(run(k)));
+  EXPECT_EQ(field(shown, 6, 44, 2), "19");
+  EXPECT_EQ(field(shown, 15, 44, 2), "34");
+  EXPECT_EQ(con_.screen_at_key(shown).find("Ship To Number"), std::string::npos);
+  EXPECT_NE(row_at(shown, 17).find("Key Length  10"), std::string::npos) << row_at(shown, 17);
+}
+
 // A failure at each write of the rewrite leaves the dictionary byte for
 // byte and no copy beside it; the first run that meets none rewrites it.
 // Each run has its own console, so that keys a failed run left unread are
@@ -327,15 +411,7 @@ TEST_F(Sequence, ReindexBuildsTheNewKey) {
     << "Q\rY\r "
     << "C\r ";
   EXPECT_TRUE(at_menu(run(k)));
-  {
-    KitContext ctx;
-    ASSERT_EQ(kit_prepare(ctx, demo_.root(), "", false), 0);
-    ASSERT_NE(kit_reindex_step, nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(kit_reindex_step(ctx, "KXBL0101.DAT"), 0);
-    (void)testing::internal::GetCapturedStderr();
-    rec_close_all();
-  }
+  reindex();
   int headers = -1, sequence = -1;
   FileListEntry list[] = {{-1, DD_SHARED, &headers}, {-8, DD_SHARED, &sequence}, {0, 0, nullptr}};
   ASSERT_EQ(dd_open_files("KXBL", "01", list), 0);

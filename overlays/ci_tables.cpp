@@ -10,7 +10,7 @@ const DispatchEntry kxci0002_table[] = {
     {"KXCI03", KXCI03, "00"},
     {"KXCI04", KXCI04, "00"},
     {"KXCI05", KXCI05, "00"},
-    {"KXCI06", nullptr, "00"},
+    {"KXCI06", KXCI06, "00"},
     {"KXCI07", nullptr, "00"},
     {"KXCI08", nullptr, "00"},
     {nullptr, nullptr, nullptr}};

@@ -399,6 +399,31 @@ TEST_F(LockTest, TheWaitingLockIsGrantedOnceTheHolderLetsTheRecordGo) {
   }
 }
 
+// A header read meets another station's hold of record 0 (an add or a
+// delete in progress) and waits for it instead of reporting it as locked.
+TEST_F(LockTest, AHeaderReadWaitsWhileAnotherStationHoldsRecordZero) {
+  ChildStation holder([&](ChildStation& me) {
+    fresh_station();
+    const int s = open_slot();
+    int fails = lock_acquire_record(0, s) != RC_OK;
+    me.signal();
+    me.await();  // the reading station has been refused once
+    fails += lock_release_record(0, s) != RC_OK;
+    me.signal();
+    return fails;
+  });
+  ASSERT_EQ(holder.await(), '.');
+  g_holder = &holder;
+  g_delays = 0;
+  os_calls.sleep_ns = delay_and_release;
+  RecordFileHeader h{};
+  EXPECT_EQ(rec_read_header(&h, slot_), RC_OK);
+  os_calls_reset();
+  g_holder = nullptr;
+  EXPECT_GE(g_delays, 1);
+  EXPECT_EQ(holder.join(), 0);
+}
+
 // Only 6 is waited for: every other answer comes back without a delay.
 TEST_F(LockTest, TheWaitingLockReturnsAnyOtherAnswerAtOnce) {
   struct Case {

@@ -11,6 +11,7 @@
 #include "lib/msg.h"
 #include "lib/pf.h"
 #include "lib/rc.h"
+#include "lib/sys.h"
 #include "platform/os_file.h"
 
 namespace {
@@ -351,7 +352,11 @@ void rec_clear_buffer(int slot) {
 
 int rec_read_header(RecordFileHeader* header, int slot) {
   unsigned char b[REC_HEADER_SIZE];
-  const int rc = rec_read(b, 0, REC_HEADER_SIZE, slot);
+  int rc = rec_read(b, 0, REC_HEADER_SIZE, slot);
+  while (rc == RC_LOCKED) {  // another station's add or delete holds record 0
+    sys_delay();
+    rc = rec_read(b, 0, REC_HEADER_SIZE, slot);
+  }
   if (rc != RC_OK) {
     msg_report(REC_HEADER_SECTION, rc, nullptr);
     return rc;

@@ -178,8 +178,10 @@ std::int32_t rec_layout_capacity(int slot);
 // Fills the slot's record buffer (record length bytes) with 0xFF.
 void rec_clear_buffer(int slot);
 
-// Reads the RecordFileHeader of record 0 into native order. 0, or the read's code
-// after reporting it in section REC_HEADER_SECTION.
+// Reads the RecordFileHeader of record 0 into native order, waiting (with
+// sys_delay between tries) while another station holds record 0, as an add or
+// a delete does for its whole run. 0, or the read's code after reporting it
+// in section REC_HEADER_SECTION.
 [[nodiscard]] int rec_read_header(RecordFileHeader* header, int slot);
 
 // "%s%s%02d.DAT" of the slot's module, company and file number, for messages

@@ -30,7 +30,6 @@ using harness::Terminal;
 constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
 constexpr char kOrderMenu[] = "Select- Quit,Add,Change,Turn Sure Off:";
 constexpr char kSure[] = "ARE YOU SURE";
-constexpr char kFaketime[] = "/usr/bin/faketime";
 constexpr char kWorkingDay[] = "2004-05-10 08:30:00";
 constexpr std::int32_t kToday = 38116;  // 05.10.04
 
@@ -101,12 +100,11 @@ class PrepareOrdersEndToEnd : public ::testing::Test {
 
   // The order-entry menu of station 1 on 05.10.04, then program 1.
   std::unique_ptr<Terminal> prepare_orders() const {
-    std::vector<std::string> argv = {kFaketime, kWorkingDay, bin_dir() + "KXOE0002.EXE"};
-    auto t = std::make_unique<Terminal>(
-        argv, Terminal::default_env({"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
-                                     "TERMNO=1",
-                                     // faketime's preload comes before the sanitizers'
-                                     "ASAN_OPTIONS=verify_asan_link_order=0"}));
+    std::vector<std::string> argv = {bin_dir() + "KXOE0002.EXE"};
+    std::vector<std::string> env = {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
+                                    "TERMNO=1"};
+    for (const std::string& e : Terminal::fixed_clock_env(kWorkingDay)) env.push_back(e);
+    auto t = std::make_unique<Terminal>(argv, Terminal::default_env(env));
     EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
     t->type("1\r");
     EXPECT_TRUE(t->wait_for(kOrderMenu, 5000, 22)) << t->screen();

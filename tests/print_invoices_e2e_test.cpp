@@ -27,7 +27,6 @@ using harness::Terminal;
 
 constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
 constexpr char kPrintMenu[] = "Select- Quit,Print,Reprint:";
-constexpr char kFaketime[] = "/usr/bin/faketime";
 constexpr char kWorkingDay[] = "2004-05-10 08:30:00";
 constexpr int kHeaders = 1;
 constexpr int kStatus = 50;
@@ -78,10 +77,11 @@ class PrintInvoicesEndToEnd : public ::testing::Test {
 
   // Print Invoices from the billing menu of station 1 on 05.10.04.
   std::unique_ptr<Terminal> print_invoices() const {
-    std::vector<std::string> argv = {kFaketime, kWorkingDay, bin_dir() + "KXBL0002.EXE"};
-    auto t = std::make_unique<Terminal>(
-        argv, Terminal::default_env(
-                  {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(), "TERMNO=1"}));
+    std::vector<std::string> argv = {bin_dir() + "KXBL0002.EXE"};
+    std::vector<std::string> env = {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
+                                    "TERMNO=1"};
+    for (const std::string& e : Terminal::fixed_clock_env(kWorkingDay)) env.push_back(e);
+    auto t = std::make_unique<Terminal>(argv, Terminal::default_env(env));
     EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
     t->type("10\r");
     EXPECT_TRUE(t->wait_for(kPrintMenu, 5000, 22)) << t->screen();

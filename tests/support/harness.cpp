@@ -136,6 +136,19 @@ std::vector<std::string> Terminal::default_env(const std::vector<std::string>& e
   return env;
 }
 
+std::vector<std::string> Terminal::fixed_clock_env(const std::string& when) {
+  const char* lib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (access(candidate, R_OK) == 0) {
+      lib = candidate;
+      break;
+    }
+  }
+  return {std::string("LD_PRELOAD=") + lib, "FAKETIME=@" + when, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+}
+
 void Terminal::type(std::string_view keys) { write_all(impl_->master, keys.data(), keys.size()); }
 
 namespace {

@@ -81,6 +81,13 @@ class Terminal {
   // An environment for the system's programs: TERM=xterm, LANG=C.UTF-8 and
   // the given extra entries.
   static std::vector<std::string> default_env(const std::vector<std::string>& extra = {});
+  // The environment entries that fix the program's clock at `when`
+  // ("2004-05-10 08:30:00"), the clock running on from there: faketime's
+  // library preloaded directly, so no named semaphore of its wrapper (left
+  // behind by a killed run, met again when a process number comes round) can
+  // stop the program from starting. Monotonic time is not faked, so waits and
+  // the Escape timeout keep their length.
+  static std::vector<std::string> fixed_clock_env(const std::string& when);
 
   // Writes bytes to the program as typed keys.
   void type(std::string_view keys);

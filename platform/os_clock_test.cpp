@@ -57,7 +57,11 @@ TEST(OsClock, ReadsGoThroughTheCallTable) {
 
 TEST(OsClock, FaketimeFixesTheClockOfAWholeProcess) {
   // A child run under faketime sees the faked date through os_clock_now().
-  if (::access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "faketime not installed";
+  // faketime's library preloaded directly (its wrapper's named semaphores,
+  // left behind by killed runs, can stop a start when a process number
+  // comes round again).
+  const char* lib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  if (::access(lib, R_OK) != 0) GTEST_SKIP() << "faketime not installed";
   int fd[2];
   ASSERT_EQ(::pipe(fd), 0);
   const pid_t pid = ::fork();
@@ -72,8 +76,9 @@ TEST(OsClock, FaketimeFixesTheClockOfAWholeProcess) {
     const long n = ::readlink(self.c_str(), exe, sizeof exe - 1);
     if (n <= 0) ::_exit(3);
     exe[n] = 0;
-    ::execl("/usr/bin/faketime", "faketime", "2004-05-10 13:07:00", exe,
-            static_cast<char*>(nullptr));
+    ::setenv("LD_PRELOAD", lib, 1);
+    ::setenv("FAKETIME", "@2004-05-10 13:07:00", 1);
+    ::execl(exe, exe, static_cast<char*>(nullptr));
     ::_exit(4);
   }
   ::close(fd[1]);

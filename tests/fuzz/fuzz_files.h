@@ -19,9 +19,16 @@
 #include "lib/mem.h"
 #include "lib/msg.h"
 #include "lib/rec.h"
+#include "platform/os_calls.h"
+
+// libFuzzer owns the process's signals (its timeout runs on SIGALRM): the
+// library's start-up, which would put its own end and fatal-signal handlers
+// in, leaves them alone here.
+inline int fuzz_keep_signals(int, void (*)(int), bool, const int*) { return 0; }
 
 inline const std::string& fuzz_dir() {
   static const std::string dir = [] {
+    os_calls.sigaction = fuzz_keep_signals;
     char tmpl[] = "/tmp/kxfuzz.XXXXXX";
     const char* d = ::mkdtemp(tmpl);
     std::string s = d != nullptr ? std::string(d) + "/" : std::string("/tmp/");

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +37,25 @@ constexpr char kMasterMenu[] = "Select- Quit,Add,Change,Delete,View,Turn Sure Of
 constexpr char kQuickMenu[] = "Select- Quit,Edit,Specify:";
 constexpr char kTransferMenu[] = "Select- Quit,Edit,Transfer:";
 constexpr char kChangeMenu[] = "Select- Quit,Change:";
+constexpr char kPurgeMenu[] = "Select- Quit,Purge:";
 constexpr char kSure[] = "ARE YOU SURE";
 
 std::string bin_dir() {
   const char* dir = std::getenv("KX_BIN_DIR");
   return std::string(dir ? dir : KX_BIN_DIR) + "/";
+}
+
+std::string text_of(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The golden text of a report (tests/golden/). With KX_UPDATE_GOLDEN set the
+// printed text replaces it, to be checked by eye before it is committed.
+std::string golden(const std::string& name, const std::string& printed) {
+  const std::string path = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name;
+  if (std::getenv("KX_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << printed;
+  return text_of(path);
 }
 
 std::string trimmed(std::string s) {
@@ -330,6 +346,48 @@ TEST_F(CiProgramsEndToEnd, ChangeFieldValuesAddsToTheAmountsOfARange) {
     EXPECT_DOUBLE_EQ(amount("100002"), 5100);
     EXPECT_DOUBLE_EQ(amount("100003"), 1100);
     EXPECT_DOUBLE_EQ(amount("200001"), 0);
+  }
+  EXPECT_EQ(check(), 0);
+}
+
+// A purge of two records with its list by name to a file: the list against
+// golden text (on the working date 01.15.04), the two records gone from the
+// file and every index, the others kept.
+TEST_F(CiProgramsEndToEnd, PurgeWithItsListDeletesTheRange) {
+  {
+    const std::string path = user() + "UTCONFIG.DAT";
+    std::string config = text_of(path);
+    constexpr std::size_t kWorkDate = 810 * 2 + 786;  // station 1's working date
+    ASSERT_GE(config.size(), kWorkDate + 9);
+    std::memcpy(config.data() + kWorkDate, "01.15.04", 9);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << config;
+  }
+  int before = 0;
+  {
+    Records r;
+    before = r.keys();
+  }
+  auto t = program("6", kPurgeMenu);
+  step(*t, "P\r", "Range Of Position:", 3);
+  step(*t, "1\r", "From:", 5);
+  step(*t, "100002\r100003\r", "Position: __", 3);
+  step(*t, "Q\r", "(Y/N) _", 14);
+  step(*t, "Y\r", "Purge List", 16);
+  t->type("1\r");
+  const std::string out = user() + "PURGE.TXT";
+  t->type("2\rF\r" + out + "\r");
+  ASSERT_TRUE(t->wait_for(kSure, 5000, 22)) << t->screen();
+  t->type("Y\r");
+  leave(*t, kPurgeMenu);
+  const std::string printed = text_of(out);
+  EXPECT_EQ(printed, golden("purge_list.txt", printed));
+  {
+    Records r;
+    EXPECT_EQ(r.find("100002"), 0);
+    EXPECT_EQ(r.find("100003"), 0);
+    EXPECT_EQ(r.text(r.find("100001"), 5), "100001");
+    EXPECT_EQ(r.text(r.find("200001"), 5), "200001");
+    EXPECT_EQ(r.keys(), before - 2);
   }
   EXPECT_EQ(check(), 0);
 }

@@ -80,7 +80,7 @@ TEST_F(Demo, OrderControlRecordHasTheDecimalsAndLinks) {
     EXPECT_TRUE(oe_linked_company(f, s, code)) << f.number;
     EXPECT_STREQ(code, "01");
   }
-  EXPECT_EQ(text(OE_CTL_NEXT_ORDER_NUMBER, s), "    1003");  // after the two demo orders
+  EXPECT_EQ(text(OE_CTL_NEXT_ORDER_NUMBER, s), "    1009");  // after the eight demo orders
 }
 
 TEST_F(Demo, CarriersAndTheZoneChartReadBack) {
@@ -164,7 +164,10 @@ TEST_F(Demo, OrderTaxesAreWhatTheTaxRoutineGives) {
   oe_ar_slot[AR_FILE_TAX_CODES] = open(AR_MODULE, AR_FILE_TAX_CODES);
   oe_tax_forget();
   const int fields[] = {36, 116, 121, 186, 190, 191, 192, 193};
-  for (std::int32_t order = 1; order <= 2; ++order) {
+  RecordFileHeader orders{};
+  ASSERT_EQ(rec_read_header(&orders, oe_slot[OE_FILE_ORDER_HEADERS]), RC_OK);
+  ASSERT_EQ(orders.highest, 8);
+  for (std::int32_t order = 1; order <= orders.highest; ++order) {
     SCOPED_TRACE(order);
     std::int32_t h = order;
     ASSERT_EQ(oe_get_record(&h, oe_slot[OE_FILE_ORDER_HEADERS]), RC_OK);

@@ -68,11 +68,11 @@ TEST_F(OrderNumbers, TwoStationsTakingAutoFiftyTimesEachGetAHundredDistinctNumbe
   ASSERT_EQ(numbers.size(), 2u * kTimes);
   const std::set<std::string> distinct(numbers.begin(), numbers.end());
   EXPECT_EQ(distinct.size(), 2u * kTimes);
-  EXPECT_EQ(control_number(), "    1103");  // 1003 at the start
+  EXPECT_EQ(control_number(), "    1109");  // 1009 at the start
 }
 
 TEST_F(OrderNumbers, ANumberAnotherStationSetAfterStartUpIsTheOneTaken) {
-  (void)control_number();  // this station's copy of record 0 holds 1003
+  (void)control_number();  // this station's copy of record 0 holds 1009
   ChildStation other([&](ChildStation&) {
     open_station();
     set_control_number("    5000");
@@ -96,7 +96,7 @@ TEST_F(OrderNumbers, ATypedNumberIsKeptAndLeavesTheControlNumberAlone) {
   ASSERT_EQ(take(&t), 0);
   EXPECT_FALSE(t.took);
   EXPECT_STREQ(t.number, "    7777");
-  EXPECT_EQ(control_number(), "    1003");
+  EXPECT_EQ(control_number(), "    1009");
 }
 
 TEST_F(OrderNumbers, ATypedNumberOnFileIsRefusedAlsoWhenAnotherStationSavedItMeanwhile) {
@@ -113,7 +113,7 @@ TEST_F(OrderNumbers, ATypedNumberOnFileIsRefusedAlsoWhenAnotherStationSavedItMea
   });
   ASSERT_EQ(other.join(), 0);
   EXPECT_EQ(take(&t), OE_MSG_NUMBER_ON_FILE);  // under the save's lock
-  EXPECT_EQ(control_number(), "    1003");
+  EXPECT_EQ(control_number(), "    1009");
 }
 
 TEST_F(OrderNumbers, AnOrderKeepsItsOwnNumberWhenItIsSavedAgain) {
@@ -126,15 +126,15 @@ TEST_F(OrderNumbers, AnOrderKeepsItsOwnNumberWhenItIsSavedAgain) {
 }
 
 TEST_F(OrderNumbers, AutoPassesOverANumberTypedEarlier) {
-  new_header("    1003");
+  new_header("    1009");
   ASSERT_GT(add_header(), 0);
-  new_header("    1004");
+  new_header("    1010");
   ASSERT_GT(add_header(), 0);
   new_header(AUTO_NUMBER_TEXT);
   OeNumberTaken t{};
   ASSERT_EQ(take(&t), 0);
-  EXPECT_STREQ(t.number, "    1005");
-  EXPECT_EQ(control_number(), "    1006");
+  EXPECT_STREQ(t.number, "    1011");
+  EXPECT_EQ(control_number(), "    1012");
 }
 
 TEST_F(OrderNumbers, ANumberGivenBackIsTakenByTheNextOrder) {
@@ -142,13 +142,13 @@ TEST_F(OrderNumbers, ANumberGivenBackIsTakenByTheNextOrder) {
   OeNumberTaken t{};
   ASSERT_EQ(lock_acquire_record_wait(0, oe_slot[2]), 0);
   ASSERT_EQ(oe_assign_order_number(&t), 0);
-  EXPECT_STREQ(t.number, "    1003");
+  EXPECT_STREQ(t.number, "    1009");
   ASSERT_EQ(oe_give_back_number(t), 0);  // the header's add failed
   (void)lock_release_record(0, oe_slot[2]);
-  EXPECT_EQ(control_number(), "    1003");
+  EXPECT_EQ(control_number(), "    1009");
   new_header(AUTO_NUMBER_TEXT);
   ASSERT_EQ(take(&t), 0);
-  EXPECT_STREQ(t.number, "    1003");
+  EXPECT_STREQ(t.number, "    1009");
 }
 
 // ---- the carrier from the ZIP code ----

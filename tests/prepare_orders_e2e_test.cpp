@@ -183,9 +183,9 @@ TEST_F(PrepareOrdersEndToEnd, AnAutoOrderForACustomerIsSavedWithTheNextNumber) {
 
   DataFile headers(user(), files(), "KXOE", 1);
   ASSERT_EQ(headers.rc(), 0);
-  ASSERT_EQ(headers.header().highest, 3);
-  ASSERT_TRUE(headers.get(3));
-  EXPECT_EQ(headers.text(5), "    1003");
+  ASSERT_EQ(headers.header().highest, 9);  // after the eight demo orders
+  ASSERT_TRUE(headers.get(9));
+  EXPECT_EQ(headers.text(5), "    1009");
   EXPECT_EQ(headers.text(6), "100004");
   EXPECT_EQ(headers.text(7).substr(0, 14), "DELTA BUILDERS");
   EXPECT_EQ(headers.text(17).substr(0, 5), "97024");
@@ -196,7 +196,7 @@ TEST_F(PrepareOrdersEndToEnd, AnAutoOrderForACustomerIsSavedWithTheNextNumber) {
   EXPECT_EQ(headers.byte_value(30), 1);
   DataFile lines(user(), files(), "KXOE", 2);
   ASSERT_TRUE(lines.get(0, 1));
-  EXPECT_EQ(lines.text(54, 1), "    1004");
+  EXPECT_EQ(lines.text(54, 1), "    1010");
   t->type("Q\r");
   EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
 }
@@ -237,7 +237,7 @@ TEST_F(PrepareOrdersEndToEnd, ACustomerNotOnFileIsAddedWithTheOrder) {
   EXPECT_EQ(customers.text(66).substr(0, 6), "NET 30");
   EXPECT_EQ(customers.byte_value(40), 1);
   DataFile headers(user(), files(), "KXOE", 1);
-  ASSERT_TRUE(headers.get(3));
+  ASSERT_TRUE(headers.get(9));  // after the eight demo orders
   EXPECT_EQ(headers.text(6), "100099");
 }
 
@@ -281,12 +281,16 @@ TEST_F(PrepareOrdersEndToEnd, ACustomerChosenInTheLookUpListIsTaken) {
 TEST_F(PrepareOrdersEndToEnd, BrowsingOrdersPastTheLastOneNamesTheFile) {
   auto t = prepare_orders();
   to_field(*t, "C\r", 2, 11);
-  to_field(*t, "\r", 20, 20);
-  EXPECT_TRUE(t->wait_for("ACME HARDWARE", 1000, 4)) << t->screen();
-  to_field(*t, std::string(harness::kUp), 2, 11);  // the order is left, another asked
-  to_field(*t, "\r", 20, 20);
-  EXPECT_TRUE(t->wait_for("FIRST STREET CAFE", 1000, 4)) << t->screen();
-  to_field(*t, std::string(harness::kUp), 2, 11);
+  // The demo orders 1001-1008 in number order; after each the order is left
+  // and another asked.
+  const char* const names[] = {
+      "ACME HARDWARE", "FIRST STREET CAFE", "BAYSIDE SUPPLY",           "DELTA BUILDERS",
+      "GRANITE WORKS", "JUNCTION PRINTING", "EASTSIDE SCHOOL DISTRICT", "BAYSIDE SUPPLY"};
+  for (const char* name : names) {
+    to_field(*t, "\r", 20, 20);
+    EXPECT_TRUE(t->wait_for(name, 1000, 4)) << name << "\n" << t->screen();
+    to_field(*t, std::string(harness::kUp), 2, 11);
+  }
   step(*t, "\r", "No More Records In KXOE0101.DAT");
   to_field(*t, " ", 2, 11);  // the message's key; the number is asked again
   to_field(*t, "1002\r", 20,
@@ -360,7 +364,7 @@ TEST_F(PrepareOrdersEndToEnd, AFullCustomerFileStopsTheSaveAndFreesTheControlRec
   EXPECT_EQ(lock_acquire_record(0, lines.slot()), 0);  // another station may number
   (void)lock_release_record(0, lines.slot());
   DataFile headers(user(), files(), "KXOE", 1);
-  EXPECT_EQ(headers.header().highest, 2);
+  EXPECT_EQ(headers.header().highest, 8);  // the demo orders only
   DataFile customers(user(), files(), "KXAR", 1);
   EXPECT_EQ(customers.header().in_use, customers.header().capacity);
 }
@@ -418,7 +422,7 @@ TEST_F(PrepareOrdersEndToEnd, AChangedOrderCarriesItsShipDateToEveryLine) {
   EXPECT_EQ(headers.text(5), "    1001");
   DataFile control(user(), files(), "KXOE", 2);
   ASSERT_TRUE(control.get(0, 1));
-  EXPECT_EQ(control.text(54, 1), "    1003");  // a change takes no number
+  EXPECT_EQ(control.text(54, 1), "    1009");  // a change takes no number
 }
 
 // A work file that cannot be made leaves the buckets blank: five zeros would

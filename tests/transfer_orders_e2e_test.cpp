@@ -1,7 +1,7 @@
 // End to end: Transfer Orders From OE (KXBL03) run from the billing menu on a
-// data set written by the kit, in a pseudo-terminal: demo order 1001 picked
-// in full is transferred by Range Orders with the start values and listed
-// for Prepare Invoices; the access code hands the list on (Prepare Invoices
+// data set written by the kit, in a pseudo-terminal: the demo orders with
+// something picked are transferred by Range Orders with the start values and
+// listed for Prepare Invoices; the access code hands the list on (Prepare Invoices
 // is not built yet, so its load error follows and the list stays).
 #include <gtest/gtest.h>
 
@@ -81,15 +81,6 @@ class TransferOrdersEndToEnd : public ::testing::Test {
     const std::string cmd =
         "'" + bin_dir() + "kxkit' demo '" + dir_.path() + "d' >'" + dir_.path() + "kit.log' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    // Order 1001's two lines picked in full (73 = 74 + 92 + 83).
-    Records lines(dir_.path(), "KXOE", 2);
-    ASSERT_EQ(lines.rc(), 0);
-    for (std::int32_t n : {1, 2}) {
-      ASSERT_TRUE(lines.get(n));
-      lines.set(92, lines.number(73));
-      lines.set(83, 0);
-      ASSERT_TRUE(lines.put(n));
-    }
   }
   std::string user() const { return dir_.path() + "d/user/"; }
   std::unique_ptr<Terminal> billing_menu() const {
@@ -123,31 +114,77 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
   step(*t, ";16\r", "List For Prepare Invoices", 12);
   step(*t, "Y\r", "ARE YOU SURE", 22);
   step(*t, "Y\r", "Authorization For Change/Edit", 22);
-  EXPECT_TRUE(t->wait_for("ACME HARDWARE", 2000, 18)) << t->screen();
+  EXPECT_TRUE(t->wait_for("BAYSIDE SUPPLY", 2000, 18)) << t->screen();  // 1008, the last
   step(*t, "4321\r", "KXBL0402", -1);  // Prepare Invoices is not there yet
 
+  // The demo orders with something picked, in number order: 1003 picked in
+  // full, 1006 two of ten picked, 1007 five of eight and two, 1008 in full.
+  // 1001 and 1002 have nothing picked, 1004 is ship-complete with a
+  // back-order, 1005 is billed in full.
+  struct Billed {
+    std::int32_t order_rec;
+    const char* order;
+    const char* customer;
+    double merchandise;
+    const char* status;
+  } const billed[] = {
+      {3, "    1003", "100002", 2 * 999.0 + 5 * 4.5, "Y"},
+      {6, "    1006", "100010", 2 * 96.0, "P"},
+      {7, "    1007", "100005", 5 * 4.5 + 2 * 8.5, "P"},
+      {8, "    1008", "100002", 4 * 4.5 + 24.99, "Y"},
+  };
   Records invoices(dir_.path(), "KXBL", 1);
   ASSERT_EQ(invoices.rc(), 0);
-  ASSERT_EQ(invoices.highest(), 3);
-  ASSERT_TRUE(invoices.get(3));
-  EXPECT_EQ(invoices.text(124), "    5003");
-  EXPECT_EQ(invoices.text(5), "    1001");
-  EXPECT_EQ(invoices.text(6), "100001");
-  EXPECT_DOUBLE_EQ(invoices.number(34), 45.0 + 25.0);  // 10 widgets, 4 brushes
+  ASSERT_EQ(invoices.highest(), 6);
   Records orders(dir_.path(), "KXOE", 1);
-  ASSERT_TRUE(orders.get(1));
-  EXPECT_EQ(orders.text(50), "Y");
-  Records order_lines(dir_.path(), "KXOE", 2);
-  for (std::int32_t n : {1, 2}) {
-    ASSERT_TRUE(order_lines.get(n));
-    EXPECT_EQ(order_lines.number(92), 0);
-    EXPECT_EQ(order_lines.number(74), order_lines.number(73));
+  std::vector<std::uint8_t> want = {0, 0, 0, 4, 'K', 'X', 'B', 'L', '0', '3', 0, 0};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const Billed& b = billed[i];
+    SCOPED_TRACE(b.order);
+    ASSERT_TRUE(invoices.get(3 + i));
+    EXPECT_EQ(invoices.text(124), "    500" + std::to_string(3 + i));
+    EXPECT_EQ(invoices.text(5), b.order);
+    EXPECT_EQ(invoices.text(6), b.customer);
+    EXPECT_DOUBLE_EQ(invoices.number(34), b.merchandise);
+    ASSERT_TRUE(orders.get(b.order_rec));
+    EXPECT_EQ(orders.text(50), b.status);
+    want.insert(want.end(), {0, 0, 0, static_cast<std::uint8_t>(3 + i)});
+    want.insert(want.end(), b.order, b.order + 8);
   }
-  // The hand-over list stays for Prepare Invoices: one entry.
+  for (std::int32_t n : {1, 2, 4, 5}) {  // left as they were
+    ASSERT_TRUE(orders.get(n));
+    EXPECT_EQ(orders.text(50), n == 5 ? "Y" : "N") << n;
+  }
+  // The lines: picked quantities billed, back-orders kept (73 = 74 + 92 + 83).
+  struct Line {
+    std::int32_t rec;
+    double billed, backordered;
+  } const lines[] = {{4, 2, 0},  {5, 5, 0},  {9, 6, 4}, {10, 5, 3},
+                     {12, 2, 0}, {13, 4, 0}, {14, 1, 0}};
+  Records order_lines(dir_.path(), "KXOE", 2);
+  for (const Line& l : lines) {
+    ASSERT_TRUE(order_lines.get(l.rec));
+    EXPECT_EQ(order_lines.number(92), 0) << l.rec;
+    EXPECT_EQ(order_lines.number(74), l.billed) << l.rec;
+    EXPECT_EQ(order_lines.number(83), l.backordered) << l.rec;
+  }
+  // 1007's payment went to its invoice (5005) and is cleared on the order.
+  ASSERT_TRUE(invoices.get(5));
+  EXPECT_EQ(invoices.number(161), 50.0);
+  EXPECT_EQ(invoices.text(162).substr(0, 10), "CHECK 4417");
+  ASSERT_TRUE(orders.get(7));
+  EXPECT_EQ(orders.number(131), 0);
+  // 1003's two laptop serials are on invoice 5003 with their posted quantity.
+  Records serials(dir_.path(), "KXBL", 3);
+  ASSERT_EQ(serials.highest(), 4);
+  for (std::int32_t n : {3, 4}) {
+    ASSERT_TRUE(serials.get(n));
+    EXPECT_EQ(serials.text(99).substr(0, 9), n == 3 ? "LT14-0011" : "LT14-0012");
+    EXPECT_EQ(serials.number(114), 1.0);
+  }
+  // The hand-over list stays for Prepare Invoices: the four invoices.
   std::ifstream in(user() + "KXBL01WK.DAT", std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  std::vector<std::uint8_t> want = {0, 0, 0, 1, 'K', 'X', 'B', 'L', '0', '3', 0,   0,
-                                    0, 0, 0, 3, ' ', ' ', ' ', ' ', '1', '0', '0', '1'};
   EXPECT_EQ(bytes, want);
 }
 
@@ -185,25 +222,28 @@ TEST_F(TransferOrdersEndToEnd, AnOrderAnotherStationHoldsIsPassedOverAndLeftAsIt
   ChildStation other([&](ChildStation& me) {
     int s = -1;
     if (rec_open(path.c_str(), 0, &s) != RC_OK) return 1;
-    if (lock_acquire_span(1, len, s) != RC_OK) return 2;
+    if (lock_acquire_span(3, len, s) != RC_OK) return 2;  // 1003, picked in full
     me.signal('L');
     (void)me.await();
-    (void)lock_release_span(1, len, s);
+    (void)lock_release_span(3, len, s);
     return 0;
   });
   ASSERT_EQ(other.await(), 'L');
   auto t = billing_menu();
   step(*t, "3\r", kTransferMenu, 22);
   step(*t, "R\r", "Order Number", 4);
-  step(*t, ";0\r", "ARE YOU SURE", 22);
-  step(*t, "Y\r", kTransferMenu, 22);  // nothing listed: back to the menu
+  step(*t, "1003\r1003\r;0\r", "ARE YOU SURE", 22);  // 1003 alone
+  step(*t, "Y\r", kTransferMenu, 22);                // nothing listed: back to the menu
   other.signal('G');
   EXPECT_EQ(other.join(), 0);
   Records invoices(dir_.path(), "KXBL", 1);
   EXPECT_EQ(invoices.highest(), 2);
   Records orders(dir_.path(), "KXOE", 1);
-  ASSERT_TRUE(orders.get(1));
+  ASSERT_TRUE(orders.get(3));
   EXPECT_EQ(orders.text(50), "N");
+  Records lines(dir_.path(), "KXOE", 2);
+  ASSERT_TRUE(lines.get(5));
+  EXPECT_EQ(lines.number(92), 5.0);  // still picked
   EXPECT_FALSE(std::ifstream(user() + "KXBL01WK.DAT").good());
 }
 
@@ -231,7 +271,7 @@ TEST_F(TransferOrdersEndToEnd, ARefusedCodeDeletesTheListAndKeepsTheInvoice) {
   step(*t, "1111\r", kTransferMenu, 22);  // refused: back to the menu
   EXPECT_FALSE(std::ifstream(user() + "KXBL01WK.DAT").good());
   Records invoices(dir_.path(), "KXBL", 1);
-  EXPECT_EQ(invoices.highest(), 3);
+  EXPECT_EQ(invoices.highest(), 6);  // the four demo orders with something picked
 }
 
 TEST_F(TransferOrdersEndToEnd, SpecificSearchesStepOnAndSayWhenNothingIsFound) {
@@ -245,6 +285,9 @@ TEST_F(TransferOrdersEndToEnd, SpecificSearchesStepOnAndSayWhenNothingIsFound) {
   step(*t, "A\r", "Order Number", 16);
   step(*t, "\r", "FIRST STREET CAFE", 18);  // the next after 1001
   step(*t, "N\rN\r", "FIRST STREET CAFE", 6);
+  step(*t, "A\r", "Order Number", 16);
+  step(*t, "1008\r", "BAYSIDE SUPPLY", 18);  // typed: the last demo order
+  step(*t, "N\rN\r", "BAYSIDE SUPPLY", 7);
   step(*t, "A\r", "Order Number", 16);
   step(*t, "\r", "No More Records In KXOE0101.DAT", -1);  // past the last: 5
 }

@@ -47,7 +47,7 @@ const DispatchEntry kxoe0202_table[] = {
     {"KXOE07", nullptr, "02"},
     {"KXOE08", nullptr, "02"},
     {"KXOE50", KXOE50, "02"},
-    {"KXOE51", nullptr, "02"},
+    {"KXOE51", KXOE51, "02"},
     {"KXOE52", nullptr, "03"},
     {"KXOE53", nullptr, "02"},
     {nullptr, nullptr, nullptr}};

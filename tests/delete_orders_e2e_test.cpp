@@ -1,0 +1,176 @@
+// End to end: Delete Orders (KXOE51) on a data set written by the kit
+// (kxkit demo), run in a pseudo-terminal from its overlay: the order found
+// by customer number after ";0" moved on from the order number, shown, and
+// deleted after ARE YOU SURE with its lines, boxes and commitment records;
+// the records are read back through the system's record layer. A station
+// that holds the order files open keeps the program out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/dd.h"
+#include "lib/lock.h"
+#include "lib/rc.h"
+#include "lib/rec.h"
+#include "lib/rec_op.h"
+#include "oe/oe_linked.h"
+#include "tests/support/harness.h"
+#include "tests/support/tmpdir.h"
+#include "tools/kit/kit.h"
+
+namespace {
+
+using harness::Terminal;
+
+constexpr char kMenu[] = "Select- Quit,Delete:";
+constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
+constexpr char kSure[] = "ARE YOU SURE";
+
+std::string bin_dir() {
+  const char* dir = std::getenv("KX_BIN_DIR");
+  return std::string(dir ? dir : KX_BIN_DIR) + "/";
+}
+
+class DeleteOrdersEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(kit_prepare(ctx_, dir_.path() + "d/", "", true), 0);
+    ASSERT_EQ(kit_run(ctx_, false), 0);
+    rec_close_all();
+  }
+  void TearDown() override {
+    lock_release_all();
+    rec_close_all();
+  }
+
+  std::unique_ptr<Terminal> start() const {
+    return std::make_unique<Terminal>(
+        std::vector<std::string>{bin_dir() + "KXOE0202.EXE", "KXOE5102.OVR"},
+        Terminal::default_env(
+            {"QUSER=" + ctx_.user, "QFILES=" + ctx_.files, "QPROGS=" + bin_dir(), "TERMNO=1"}));
+  }
+
+  static int open(const char* module, int file) {
+    int slot = -1;
+    FileListEntry list[] = {{static_cast<std::int16_t>(-file), DD_SHARED, &slot}, {0, 0, nullptr}};
+    EXPECT_EQ(dd_open_files(module, "01", list), RC_OK) << module << file;
+    return slot;
+  }
+  static bool in_use(const char* module, int file, std::int32_t r) {
+    const int s = open(module, file);
+    const bool used = rec_is_free(r, s) == RC_IN_USE;
+    rec_close_all();
+    return used;
+  }
+  static double committed(std::int32_t item) {
+    const int s = open(IN_MODULE, IN_FILE_ITEMS);
+    std::int32_t n = item;
+    double q = -1;
+    EXPECT_EQ(rec_op(REC_GROUP_DATA, &n, s, 'G'), RC_OK);
+    EXPECT_EQ(dd_get_field(2, IN_ITEM_QTY_COMMITTED.number, &q, s), RC_OK);
+    rec_close_all();
+    return q;
+  }
+  // Order 1002's line posted: its 2 in a commitment record of item 5, the
+  // item's only one, and nothing pending on the line.
+  static std::int32_t post_order_1002() {
+    const int c = open(IN_MODULE, IN_FILE_COMMITMENTS);
+    const int it = open(IN_MODULE, IN_FILE_ITEMS);
+    const int l = open(OE_MODULE, OE_FILE_ORDER_LINES);
+    std::int32_t item = 5, r = 0, line = 3;
+    const std::int16_t warehouse = 1;
+    const double qty = 2, zero = 0;
+    EXPECT_EQ(dd_clear_group(2, c), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_COMMIT_ITEM.number, &item, c), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_COMMIT_CUSTOMER.number, "100006", c), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_COMMIT_ORDER_NUMBER.number, "    1002", c), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_COMMIT_WAREHOUSE.number, &warehouse, c), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_COMMIT_QTY.number, &qty, c), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_COMMIT_KIND.number, "O", c), RC_OK);
+    EXPECT_EQ(rec_op(REC_GROUP_DATA, &r, c, 'A'), RC_OK);
+    EXPECT_EQ(rec_op(REC_GROUP_DATA, &item, it, 'G'), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_ITEM_FIRST_COMMIT.number, &r, it), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_ITEM_LAST_COMMIT.number, &r, it), RC_OK);
+    EXPECT_EQ(rec_op(REC_GROUP_DATA, &item, it, 'P'), RC_OK);
+    EXPECT_EQ(rec_op(REC_GROUP_DATA, &line, l, 'G'), RC_OK);
+    EXPECT_EQ(dd_put_field(2, OE_LINE_QTY_TO_COMMIT.number, &zero, l), RC_OK);
+    EXPECT_EQ(rec_op(REC_GROUP_DATA, &line, l, 'P'), RC_OK);
+    rec_close_all();
+    return r;
+  }
+
+  TempDir dir_;
+  KitContext ctx_;
+};
+
+// ";0" moves from the order number to the customer number; the order of
+// customer 100006 is shown, and Y deletes its header, its line and its
+// commitment record; item 5's committed quantity is what its records hold.
+TEST_F(DeleteOrdersEndToEnd, FoundByCustomerShownAndDeletedWithItsCommitments) {
+  const std::int32_t record = post_order_1002();
+  auto t = start();
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("D\r");
+  ASSERT_TRUE(t->wait_for("Order No.", 3000, 4)) << t->screen();
+  t->type(";0\r");
+  ASSERT_TRUE(t->wait_for("Customer No.", 3000, 4)) << t->screen();
+  t->type("100006\r");
+  ASSERT_TRUE(t->wait_for("FIRST STREET CAFE", 3000)) << t->screen();
+  EXPECT_NE(t->screen().find("CAFE-22"), std::string::npos) << t->screen();
+  EXPECT_NE(t->screen().find("1002"), std::string::npos) << t->screen();
+  ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  EXPECT_EQ(t->screen().find("FIRST STREET CAFE"), std::string::npos) << t->screen();
+  t->type("Q\r");
+  t->settle(300);
+
+  EXPECT_FALSE(in_use(OE_MODULE, OE_FILE_ORDER_HEADERS, 2));
+  EXPECT_FALSE(in_use(OE_MODULE, OE_FILE_ORDER_LINES, 3));
+  EXPECT_FALSE(in_use(IN_MODULE, IN_FILE_COMMITMENTS, record));
+  EXPECT_DOUBLE_EQ(committed(5), 0);
+  for (std::int32_t h : {1, 3, 4, 5, 6, 7, 8}) EXPECT_TRUE(in_use(OE_MODULE, 1, h)) << h;
+}
+
+// N at ARE YOU SURE keeps the order and asks again; an order number not on
+// file gives "Not On File".
+TEST_F(DeleteOrdersEndToEnd, NoKeepsTheOrderAndAMissingNumberIsNotOnFile) {
+  auto t = start();
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("D\r");
+  ASSERT_TRUE(t->wait_for("Order No.", 3000, 4)) << t->screen();
+  t->type("9999\r");
+  ASSERT_TRUE(t->wait_for("Not On File", 3000, 23)) << t->screen();
+  t->type("1001\r");
+  ASSERT_TRUE(t->wait_for("ACME HARDWARE", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();
+  t->type("N\r");
+  ASSERT_TRUE(t->wait_for("Order No.", 3000, 4)) << t->screen();
+  t->type(std::string(harness::kUp));
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("Q\r");
+  t->settle(300);
+  EXPECT_TRUE(in_use(OE_MODULE, OE_FILE_ORDER_HEADERS, 1));
+  EXPECT_TRUE(in_use(OE_MODULE, OE_FILE_ORDER_LINES, 1));
+}
+
+// Another station with an order file open: the exclusive open is refused,
+// the module menu comes, nothing is deleted.
+TEST_F(DeleteOrdersEndToEnd, AStationWithTheOrderFilesOpenKeepsDeleteOut) {
+  const int held = open(OE_MODULE, OE_FILE_ORDER_HEADERS);
+  ASSERT_GE(held, 0);
+  auto t = start();
+  ASSERT_TRUE(t->wait_for("File Locked Or Access Denied: KXOE0101.DAT", 8000)) << t->screen();
+  t->type(" ");
+  ASSERT_TRUE(t->wait_for(kModuleMenu, 8000, 22)) << t->screen();
+  t->type("Q\r");
+  t->settle(300);
+  rec_close_all();
+  for (std::int32_t h = 1; h <= 8; ++h) EXPECT_TRUE(in_use(OE_MODULE, 1, h)) << h;
+}
+
+}  // namespace

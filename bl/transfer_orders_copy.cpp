@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "bl/bl_chain.h"
+#include "bl/bl_invoice_numbers.h"
 #include "bl/bl_pricing.h"
 #include "bl/bl_records.h"
 #include "bl/bl_round.h"
@@ -44,7 +45,6 @@ namespace {
 constexpr int kMsgNoRoom = 139;
 constexpr int kGroupOrder = 3;
 constexpr int kGroupInvoice = 4;
-constexpr int kNumberTries = 10000;  // invoice numbers passed over at most
 
 // The header fields an invoice takes from its order, under the same numbers.
 constexpr int kHeaderCopies[] = {5,  6,  7,  8,  9,  10, 11, 12,  13,  14,  15,  16,
@@ -204,17 +204,6 @@ int new_handoff_entry(std::int32_t invoice) {
   if (rc != RC_OK) return wk_error(3, rc);
   ++bl03.handoff_count;
   return RC_OK;
-}
-
-// Whether an invoice already holds the number (index 6 of the invoice
-// header file, the number and any record).
-bool invoice_number_used(const char* number) {
-  int key_slot = bl_slot[BL_IDX_INVOICE_NUMBER];
-  if (key_slot < 0) key_slot = rec_find_slot(BL_MODULE, ses_company, BL_IDX_INVOICE_NUMBER);
-  if (key_slot < 0) return false;
-  std::uint8_t key[64] = {};
-  std::memcpy(key, number, 8);
-  return idx_search(key, 8, 0, key_slot) > 0;
 }
 
 int copy_header_fields() {
@@ -457,50 +446,14 @@ int bl03_take_invoice_number() {
   if (std::strncmp(number, AUTO_NUMBER_TEXT, 8) != 0) return RC_OK;
   int rc = lock_acquire_record_wait(0, bln());
   if (rc != RC_OK) return rc;
-  std::int32_t zero = 0;
-  rc = rec_op(REC_GROUP_CONTROL, &zero, bln(), 'G');
-  char next[16] = {};
-  for (int tries = 0; rc == RC_OK; ++tries) {
-    rc = dd_get_field(1, BL_CTL_NEXT_INVOICE_NUMBER.number, next, bln());
-    if (rc != RC_OK) break;
-    std::memcpy(number, next, 8);
-    number[8] = '\0';
-    num_increment_text(next, 8);
-    rc = dd_put_field(1, BL_CTL_NEXT_INVOICE_NUMBER.number, next, bln());
-    // A number an invoice typed in Prepare Invoices already holds is passed over.
-    if (rc != RC_OK || !invoice_number_used(number) || tries >= kNumberTries) break;
-  }
-  if (rc == RC_OK) rc = rec_op(REC_GROUP_CONTROL, &zero, bln(), 'P');
+  rc = bl_take_next_invoice_number(number);
   (void)lock_release_record(0, bln());
   if (rc == RC_OK) rc = put(BL_HDR_INVOICE_NUMBER, number, bh());
   return rc;
 }
 
 std::int32_t bl03_day_of_next_month(std::int32_t date, int day) {
-  const bool day_first = ses_date_format == 2;
-  char text[9] = {};
-  std::memcpy(text, date_from_day(date), 8);
-  const int m_at = day_first ? 3 : 0;
-  int month = (text[m_at] - '0') * 10 + (text[m_at + 1] - '0');
-  int year = (text[6] - '0') * 10 + (text[7] - '0');
-  const bool twenty = text[2] == '.';
-  int century = twenty ? 1 : 0;
-  if (++month > 12) {
-    month = 1;
-    if (++year > 99) {
-      year = 0;
-      century = 1;
-    }
-  }
-  char first[9];
-  const char sep = century != 0 ? '.' : '/';
-  if (day_first)
-    pf_sprintf(first, "01%c%02d%c%02d", sep, month, sep, year);
-  else
-    pf_sprintf(first, "%02d%c01%c%02d", month, sep, sep, year);
-  const std::int32_t d = date_to_day(first);
-  if (d == 0) return 0;
-  return d + (day < 1 ? 1 : day) - 1;
+  return bl_day_of_next_month(date, day);
 }
 
 int bl03_due_dates() {

@@ -27,7 +27,7 @@ const DispatchEntry kxbl0102_table[] = {
     {"KXBL01", nullptr, "00"},
     {"KXBL02", nullptr, "04"},
     {"KXBL03", nullptr, "00"},
-    {"KXBL04", nullptr, "01"},
+    {"KXBL04", KXBL04, "01"},
     {"KXBL05", nullptr, "04"},
     {"KXBL06", nullptr, "03"},
     {"KXBL07", nullptr, "03"},

@@ -1,8 +1,8 @@
 // End to end: Transfer Orders From OE (KXBL03) run from the billing menu on a
 // data set written by the kit, in a pseudo-terminal: the demo orders with
 // something picked are transferred by Range Orders with the start values and
-// listed for Prepare Invoices; the access code hands the list on (Prepare Invoices
-// is not built yet, so its load error follows and the list stays).
+// listed for Prepare Invoices; the access code hands the list on to Prepare
+// Invoices, which offers the first invoice while the list stays whole.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -115,7 +115,7 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
   step(*t, "Y\r", "ARE YOU SURE", 22);
   step(*t, "Y\r", "Authorization For Change/Edit", 22);
   EXPECT_TRUE(t->wait_for("BAYSIDE SUPPLY", 2000, 18)) << t->screen();  // 1008, the last
-  step(*t, "4321\r", "KXBL0402", -1);  // Prepare Invoices is not there yet
+  step(*t, "4321\r", "Take This Invoice (Y/N/Q)", 20);  // Prepare Invoices offers 1003's
 
   // The demo orders with something picked, in number order: 1003 picked in
   // full, 1006 two of ten picked, 1007 five of eight and two, 1008 in full.
@@ -200,7 +200,7 @@ TEST_F(TransferOrdersEndToEnd, SpecificOrdersFindsAnOrderByCustomerNameAndTransf
   step(*t, "Y\rY\r", "FIRST STREET CAFE", 5);  // entry 1 with its options
   step(*t, "Q\r", "ARE YOU SURE", 22);
   step(*t, "Y\r", "Authorization For Change/Edit", 22);
-  step(*t, "4321\r", "KXBL0402", -1);
+  step(*t, "4321\r", "Take This Invoice (Y/N/Q)", 20);
   Records invoices(dir_.path(), "KXBL", 1);
   ASSERT_EQ(invoices.highest(), 3);
   ASSERT_TRUE(invoices.get(3));

@@ -1,0 +1,142 @@
+// Prepare Invoices (KXBL04): the program state that its phases share and the
+// routines of its header phase (bl/prepare_invoices.cpp: start, hand-over,
+// main menu, invoice loop and save; bl/prepare_invoices_header.cpp: look-ups,
+// customer, header pages, due dates, locks and chains).
+//
+// Slots: billing files 1-9 in bl_slot, receivables 1-5, 9, 11, 12, 15 in
+// oe_ar_slot, inventory 1, 3, 4, 6, 8, 11, 13 in oe_in_slot, order entry 1
+// and 2 in oe_slot (only for a write-back of the lines). The invoice header
+// in hand is in bl_slot[1]'s buffer, the customer in oe_ar_slot[1]'s.
+//
+// Locks: the invoice header in hand from its look-up (Change), its hand-over
+// or its adding until its line menu is left (bl04.header_record while held);
+// record 0 of the invoice-line file only while a number is taken and the
+// header written; record 0 of the customer file while a new customer is
+// added.
+//
+// InvoiceHandoff (bl/transfer_orders.h) is read from the station's work file
+// at start; each entry taken is zeroed on disk before its invoice is edited,
+// and the file is deleted at the end of the hand-over.
+#pragma once
+
+#include <cstdint>
+
+#include "bl/bl_carrier.h"
+#include "oe/oe_chain.h"
+
+inline constexpr int BL04_MODE_CHANGE = 0;
+inline constexpr int BL04_MODE_ADD = 1;
+inline constexpr int BL04_MODE_HANDED_OVER = 2;
+
+inline constexpr int BL04_LOOK_CUSTOMER = 0;
+inline constexpr int BL04_LOOK_ITEM = 1;
+inline constexpr int BL04_LOOK_INVOICE = 2;
+
+inline constexpr int BL04_TAX_AREAS = 4;
+
+struct Bl04State {
+  int mode = BL04_MODE_CHANGE;
+  std::int32_t header_record = 0;  // the invoice in hand, 0 new
+  bool header_locked = false;      // this station holds header_record
+  char sure = 'N';
+  char sure_item[16] = "";
+  std::int32_t today = 0;
+  bool new_customer = false;  // the typed customer number is added at the save
+  std::int32_t salespersons = 0;
+  CarrierControl carriers{};  // count and zone chart
+  char carrier_range[8] = "";
+  bool ar_linked = false, in_linked = false, oe_linked = false;
+  char ar_company[3] = "00", in_company[3] = "00", oe_company[3] = "00";
+  char typed_customer[7] = "";  // a customer number typed in the look-up
+  // Screen variables.
+  char customer_number[7] = "", customer_name[31] = "", customer_phone[17] = "";
+  double balance = 0, credit_limit = 0;
+  char tax_caption[8] = "", tax_id[21] = "";
+  char handed_order[9] = "", take_answer[2] = "Y";
+  char add_answer[2] = "N";
+  char keys[3][31] = {};       // customer number, second and third key texts
+  double line_values[3] = {};  // groups 23, 48 and 31 var 1
+  // Noted on page 7 for the save.
+  std::uint8_t areas[BL04_TAX_AREAS] = {};
+  std::uint8_t carrier_before = 0;
+  bool exempt_before = false;
+  int page_status = 0;
+};
+extern Bl04State bl04;
+
+// ---- frame, Sure, zone chart, locks, chains ----
+
+// form_frame(frame), then form_paint(form).
+void bl04_frame(int frame, int form);
+
+// Flips the Sure flag and the main menu's third item ("Turn Sure Off" while
+// Sure is on, "Turn Sure On" while it is off).
+void bl04_toggle_sure();
+
+// The carrier count, the carrier of each zone 2-8 and the zone chart from the
+// carrier file's control record into bl04.carriers; the range text "%ld)".
+// 0 or the read's code (count 0 and no chart then).
+[[nodiscard]] int bl04_load_zone_chart();
+
+// Locks record `record` of billing file 1 or 2 (the header, or record 0 of
+// the line file), retrying with sys_delay while another station holds it.
+// 0 or the first code other than 6.
+[[nodiscard]] int bl04_lock_wait(std::int32_t record, int file);
+
+// Chain operations on billing files 1-4 (bl_chain.h): insert adds the record
+// in the member slot's buffer after chain->position, or after the last
+// member with add_flag 1; unlink takes member `recno` out, and deletes it
+// with delete_flag 1.
+[[nodiscard]] int bl04_chain_insert(OrderChain* chain, int add_flag);
+[[nodiscard]] int bl04_chain_unlink(OrderChain* chain, std::int32_t recno, int delete_flag);
+
+// ---- header ----
+
+// The cleared header with "    AUTO", today's invoice and ship dates and the
+// "N" flags (39, 51, 105, 148, 149), when no invoice is in hand.
+void bl04_new_header();
+
+// The customer of the header: -1 clears the customer-derived header fields
+// (a new customer); 0 finds the customer of header 6, 1 asks its number in
+// group 5 first. 1 found (customer read, exemption, balance, credit limit,
+// tax id loaded), 0 not found (message 99), 45 on Escape.
+int bl04_read_customer(int mode);
+
+// Due date 122 and discount date 123 from the invoice date 19 and the
+// customer's terms (59 + 2i days, rule 60 + 2i: 'Y' a day of the next month).
+void bl04_due_dates();
+
+// The look-up of a kind: 0 found (a new customer accepted), 45 Escape, -1
+// (customer: not readable; invoice: its customer missing in Change mode).
+int bl04_lookup(int kind);
+
+// Enters one field of the current record of billing file 1-4 through screen
+// group `group` at its first position: text or amount; 45 on Escape, else
+// 0 with the value stored.
+int bl04_enter_field(int group, int field, int file);
+int bl04_enter_amount(int group, int field, int file);
+
+// The header pages in their order, as bl04_header_pages counts them.
+inline constexpr int BL04_PAGE_BILL_TO = 0;  // group 7
+inline constexpr int BL04_PAGE_TERMS = 5;    // group 11, the last
+
+// The header pages 7, 8, 9, 59, 10 and 11 from `first_page` (at its last
+// field with from_end): 0 when page 11 was accepted, 45 when the user
+// backed out of page 7.
+int bl04_header_pages(int first_page, bool from_end);
+
+// Notes tax areas, exemption and carrier of the header as they stand.
+void bl04_note_header();
+
+// Shows pages 7-12 and group 59 (and 57).
+void bl04_show_header();
+
+// The invoice loop in bl04.mode until the user leaves it.
+void bl04_invoice_loop();
+
+// The line menu of the invoice in hand: 0 Quit, 45 "Edit 1st. Page".
+int bl04_line_menu();
+
+// The hand-over of Transfer Orders From OE's list (this station's work
+// file): each entry offered, taken ones zeroed and edited, the file deleted.
+void bl04_hand_over();

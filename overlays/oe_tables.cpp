@@ -7,7 +7,7 @@
 const DispatchEntry kxoe0002_table[] = {
     {"KXOE00", KXOE00, "00"},
     {"KXOE01", KXOE01, "00"},
-    {"KXOE02", nullptr, "00"},
+    {"KXOE02", KXOE02, "00"},
     {"KXOE03", nullptr, "03"},
     {"KXOE04", nullptr, "01"},
     {"KXOE05", nullptr, "01"},

@@ -83,6 +83,24 @@ void put_bounds(const char* order, const char* customer, const char* name, std::
   (void)dd_put_field(2, OE_HDR_SALESPERSON.number, &sales, h);
 }
 
+// A typed text bound as the field holds it: blanks after the text up to the
+// field's width, so that "to" the whole of a value takes that value in.
+void pad(char* text, int n) {
+  const int used = static_cast<int>(std::strlen(text));
+  if (used < n) std::memset(text + used, ' ', static_cast<std::size_t>(n - used));
+  text[n] = '\0';
+}
+
+void pad_bounds() {
+  Oe02Selection& s = oe02.sel;
+  pad(s.order_from, 8);
+  pad(s.order_to, 8);
+  pad(s.customer_from, 6);
+  pad(s.customer_to, 6);
+  pad(s.name_from, 30);
+  pad(s.name_to, 30);
+}
+
 // Steps of the selection screen in their order.
 enum class Step { Layout, Ranges, Ship, Totals, Destination };
 
@@ -113,9 +131,11 @@ int oe02_ask_selection(bool report) {
     switch (step) {
       case Step::Layout:
         oe02_set_defaults();
-        (void)form_show_group(kGRanges, 0);
-        if (report) (void)form_show_group(kGTotals, 0);
-        (void)form_show_group(kGShip, 0);
+        for (int g : {kGRanges, kGShip, report ? kGTotals : 0}) {
+          if (g == 0) continue;
+          (void)form_paint(g);
+          (void)form_show_group(g, 0);
+        }
         if (rpt_choose_layout(&position) == RC_BACK) return RC_BACK;
         status = 0;
         step = Step::Ranges;
@@ -225,6 +245,7 @@ namespace {
 
 void print_run(bool report) {
   if (oe02_ask_selection(report) != RC_OK) return;
+  pad_bounds();
   Oe02Print& p = oe02.out;
   p.report = report;
   p.page = 0;

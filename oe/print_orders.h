@@ -62,9 +62,9 @@ struct Oe02Selection {
   char customer_from[7] = {}, customer_to[7] = {};
   char name_from[31] = {}, name_to[31] = {};
   std::int16_t sales_from = 0, sales_to = 0;
-  char flagged[2] = {};      // 'Y': only orders whose field 52 is 'Y'
-  char print_lines[2] = {};  // 'Y': the lines are printed
-  char totals_only[2] = {};  // report: 'Y' the totals only
+  char flagged[2] = {};               // 'Y': only orders whose field 52 is 'Y'
+  char print_lines[2] = {};           // 'Y': the lines are printed
+  char totals_only[2] = {};           // report: 'Y' the totals only
   double ship_from = 0, ship_to = 0;  // header 20
 };
 

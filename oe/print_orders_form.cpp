@@ -75,8 +75,8 @@ void bind(int section, int number, T& value) {
   const FormElement* e = report_context.table;
   bool found = e == nullptr;
   for (; e != nullptr && !e->is_end() && !found; ++e)
-    found = e->is_field() && e->group() == section && e->number() == number &&
-            e->ch(FE_VARDATA) == 'V';
+    found =
+        e->is_field() && e->group() == section && e->number() == number && e->ch(FE_VARDATA) == 'V';
   if (!found) return;
   if constexpr (std::is_array_v<T>)
     (void)form_bind_var('R', section, number, value);
@@ -155,8 +155,8 @@ struct LineSections {
   int line, text, item_text, tax, box, serial;
 };
 
-constexpr LineSections kFormLines{OE02_LINE,      OE02_TEXT_LINE, OE02_ITEM_TEXT,
-                                  OE02_LINE_TAX,  OE02_LINE_BOX,  OE02_SERIAL};
+constexpr LineSections kFormLines{OE02_LINE,     OE02_TEXT_LINE, OE02_ITEM_TEXT,
+                                  OE02_LINE_TAX, OE02_LINE_BOX,  OE02_SERIAL};
 constexpr LineSections kReportLines{OE02_R_LINE,     OE02_R_TEXT_LINE, OE02_R_ITEM_TEXT,
                                     OE02_R_LINE_TAX, OE02_R_LINE_BOX,  OE02_R_SERIAL};
 
@@ -366,8 +366,7 @@ void oe02_print_report_order() {
        r = field<std::int32_t>(OE_LINE_NEXT, f.lines)) {
     if (!oe02_line_selected()) continue;
     const int l = f.lines;
-    p.sum_weight +=
-        field<double>(OE_LINE_QTY_ORDERED, l) * field<double>(OE_LINE_UNIT_WEIGHT, l);
+    p.sum_weight += field<double>(OE_LINE_QTY_ORDERED, l) * field<double>(OE_LINE_UNIT_WEIGHT, l);
     p.sum_amount += field<double>(OE_LINE_EXTENSION, l);
     if (!full) continue;
     gross();

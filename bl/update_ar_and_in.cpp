@@ -3,15 +3,16 @@
 // bl/update_ar_and_in_inventory.cpp) and removes every posted invoice from
 // the billing files (pass 3), with its lines, serial records and boxes.
 //
-// The receivables pass (pass 2, which marks the header 'U') keeps its place
-// between them and is not done by this program yet: a run posts inventory
-// and deletes only the invoices that are already 'U'.
+// Between them the receivables pass (pass 2,
+// bl/update_ar_and_in_receivables.cpp and bl/update_ar_and_in_tax.cpp)
+// posts each printed invoice of the ranges to its customer and marks it
+// 'U'; a code from it ends the run before pass 3.
 //
 // Files: the billing list (headers, lines with the control record, serials,
 // boxes and the four indexes) exclusive for one run of the menu loop; the
 // inventory list of the IN company exclusive (kit components and unit
-// classes for look-up) during pass 1 only; the receivables master list of
-// the A/R company while the run is outside pass 1. Pass 3 follows only its
+// classes for look-up) during pass 1 only; the receivables master and
+// posting lists of the A/R company while the run is outside pass 1. Pass 3 follows only its
 // own records: a chain reaching a record that is free or owned by another
 // record ends that walk and keeps the invoice.
 #include "bl/update_ar_and_in.h"
@@ -53,7 +54,6 @@ constexpr double kLastDay = 73049;
 
 struct Files {
   int bl[BL_SLOT_TABLE] = {};
-  int ar[6] = {};
 };
 Files* files = nullptr;
 
@@ -79,17 +79,24 @@ void close_billing() {
   bl_clear_slots();
 }
 
+// The receivables master list (customers with the A/R control record and
+// their four indexes) and the posting list.
 void open_receivables() {
-  FileListEntry list[] = {{1, DD_EXCLUSIVE, &files->ar[1]}, {2, DD_EXCLUSIVE, &files->ar[2]},
-                          {3, DD_EXCLUSIVE, &files->ar[3]}, {4, DD_EXCLUSIVE, &files->ar[4]},
-                          {5, DD_EXCLUSIVE, &files->ar[5]}, {0, 0, nullptr}};
+  int* a = bl08->ar_slot;
+  FileListEntry list[] = {{1, DD_EXCLUSIVE, &a[1]}, {2, DD_EXCLUSIVE, &a[2]},
+                          {3, DD_EXCLUSIVE, &a[3]}, {4, DD_EXCLUSIVE, &a[4]},
+                          {5, DD_EXCLUSIVE, &a[5]}, {0, 0, nullptr}};
   (void)dd_open_files(AR_MODULE, bl08->ar_company, list);
+  bl08_open_ar_posting();
 }
 
 void close_receivables() {
-  FileListEntry list[] = {{1, 0, &files->ar[1]}, {2, 0, &files->ar[2]}, {3, 0, &files->ar[3]},
-                          {4, 0, &files->ar[4]}, {5, 0, &files->ar[5]}, {0, 0, nullptr}};
+  bl08_close_ar_posting();
+  int* a = bl08->ar_slot;
+  FileListEntry list[] = {{1, 0, &a[1]}, {2, 0, &a[2]}, {3, 0, &a[3]},
+                          {4, 0, &a[4]}, {5, 0, &a[5]}, {0, 0, nullptr}};
   (void)rec_close_list(list);
+  for (int f = 1; f <= 5; ++f) a[f] = -1;
 }
 
 struct InFile {
@@ -251,6 +258,31 @@ void bl08_show_pass(int n) {
 }
 
 namespace {
+constexpr int kMsgPostedBefore = 611;
+
+// The invoice's open item taken out of its customer's chain and deleted
+// when nothing was posted into it (no detail).
+int remove_empty_open_item() {
+  const int o = bl08->ar_slot[AR_FILE_OPEN_ITEMS];
+  const int c = bl08->ar_slot[AR_FILE_CUSTOMERS];
+  if (const int rc = get(o, bl08->open_item); rc != RC_OK) return rc;
+  if (field_long(o, AR_OI_FIRST_DETAIL) != 0) return RC_OK;
+  if (const int rc = get(c, bl08->customer_rec); rc != RC_OK) return rc;
+  OrderChain d{0,
+               field_long(c, AR_CUST_FIRST_OPEN_ITEM),
+               field_long(c, AR_CUST_LAST_OPEN_ITEM),
+               bl08->open_item,
+               o,
+               AR_OI_NEXT.number,
+               AR_OI_PREV.number};
+  if (const int rc = bl08_chain_remove(d); rc != RC_OK) return rc;
+  bl08->open_item = 0;
+  if (const int rc = get(c, bl08->customer_rec); rc != RC_OK) return rc;
+  (void)dd_put_field(2, AR_CUST_FIRST_OPEN_ITEM.number, &d.first, c);
+  (void)dd_put_field(2, AR_CUST_LAST_OPEN_ITEM.number, &d.last, c);
+  return put(c, bl08->customer_rec);
+}
+
 // Reads the invoice in hand's number, date, customer and order number.
 void read_invoice_keys() {
   const int h = bl_slot[BL_FILE_INVOICE_HEADERS];
@@ -285,6 +317,48 @@ int pass_inventory() {
     show_invoice();
     const int rc = bl08_post_lines_in();
     if (rc != RC_OK) return rc;
+  }
+  return RC_OK;
+}
+
+// Pass 2 on the header in hand (record n, status 'Y'): 0, or the first
+// failing code, which ends the run with the header still 'Y'.
+int post_receivables(std::int32_t n) {
+  read_invoice_keys();
+  if (bl08_in_range() == 0) return RC_OK;
+  bl08->header = n;
+  bl08->customer_rec = 0;
+  bl08->open_item = 0;
+  if (bl08_posted_before()) {
+    (void)msg_report(0, kMsgPostedBefore, bl08->number);
+    return RC_OK;
+  }
+  if (bl08_check_ar_capacity() != 0) return 1;
+  if (const int rc = bl08_find_or_add_customer(); rc != RC_OK) return rc;
+  if (bl08_posted_before()) {
+    (void)msg_report(0, kMsgPostedBefore, bl08->number);
+    return RC_OK;
+  }
+  show_invoice();
+  const int h = bl_slot[BL_FILE_INVOICE_HEADERS];
+  if (const int rc = bl08_add_open_item(); rc != RC_OK) return rc;
+  if (const int rc = bl08_post_lines_ar(); rc != RC_OK) return rc;
+  if (const int rc = bl08_post_freight_misc(); rc != RC_OK) return rc;
+  if (const int rc = bl08_post_tax(); rc != RC_OK) return rc;
+  if (const int rc = remove_empty_open_item(); rc != RC_OK) return rc;
+  if (const int rc = bl08_post_payment(); rc != RC_OK) return rc;
+  if (const int rc = get(h, n); rc != RC_OK) return rc;
+  const char posted[2] = {BL_STATUS_POSTED, 0};
+  (void)dd_put_field(2, BL_HDR_STATUS.number, posted, h);
+  return put(h, n);
+}
+
+int pass_receivables() {
+  std::uint8_t key[kKeyLen] = {};
+  const int h = bl_slot[BL_FILE_INVOICE_HEADERS];
+  for (std::int32_t n; (n = next_invoice(key)) != 0;) {
+    if (field_letter(h, BL_HDR_STATUS) != BL_STATUS_PRINTED) continue;
+    if (const int rc = post_receivables(n); rc != RC_OK) return rc;
   }
   return RC_OK;
 }
@@ -455,16 +529,16 @@ int bl08_run() {
     paint();
     return rc;
   }
-  // Pass 2, the receivables posting, comes here: it marks the lines 'B' and
-  // the headers 'U' and is not part of this program yet.
+  bl08_show_pass(2);
+  const int rc2 = pass_receivables();
   (void)form_blank_group(kGInvoice, 0);
   bl08_show_pass(3);
-  bl08_delete_posted();
+  if (rc2 == RC_OK) bl08_delete_posted();
   bl08_show_pass(0);
   (void)form_blank_group(kGHistory, 0);
   (void)form_blank_group(kGInvoice, 0);
   (void)form_blank_group(kGRanges, 0);
-  return RC_OK;
+  return rc2;
 }
 
 namespace {
@@ -478,15 +552,33 @@ void read_control() {
   if (rec_op(REC_GROUP_CONTROL, &zero, l, 'G') != RC_OK) return;
   (void)dd_get_field(1, BL_CTL_AR_COMPANY.number, bl08->ar_company, l);
   (void)dd_get_field(1, BL_CTL_IN_COMPANY.number, bl08->in_company, l);
+  char freight[4] = {};
+  (void)dd_get_field(1, BL_CTL_FREIGHT_TAXABLE.number, freight, l);
+  bl08->freight_taxed = freight[0];
+  (void)dd_get_field(1, BL_CTL_MISC_ACCOUNT.number, &bl08->misc_account, l);
   bl08->in_linked = linked(bl08->in_company) && ses_company_code_valid(bl08->in_company);
   bl08->ar_linked = linked(bl08->ar_company) && ses_company_code_valid(bl08->ar_company);
 }
 
+// A/R control 175, 5 and 6, then the sales-accounts control's discount
+// and freight accounts (that list open only meanwhile).
 void read_ar_control() {
   std::int32_t zero = 0;
-  if (rec_op(REC_GROUP_CONTROL, &zero, files->ar[1], 'G') != RC_OK) return;
-  (void)dd_get_field(1, AR_CTL_COST_DECIMALS.number, &bl08->ar_decimals[0], files->ar[1]);
-  (void)dd_get_field(1, AR_CTL_AMOUNT_DECIMALS.number, &bl08->ar_decimals[1], files->ar[1]);
+  const int c = bl08->ar_slot[AR_FILE_CUSTOMERS];
+  if (rec_op(REC_GROUP_CONTROL, &zero, c, 'G') == RC_OK) {
+    (void)dd_get_field(1, AR_CTL_HISTORY_PRICE_DECIMALS.number, &bl08->history_places, c);
+    (void)dd_get_field(1, AR_CTL_COST_DECIMALS.number, &bl08->ar_decimals[0], c);
+    (void)dd_get_field(1, AR_CTL_AMOUNT_DECIMALS.number, &bl08->ar_decimals[1], c);
+  }
+  int s = -1;
+  FileListEntry list[] = {{AR_FILE_SALES_ACCOUNTS, DD_LOOKUP, &s}, {0, 0, nullptr}};
+  (void)dd_open_files(AR_MODULE, bl08->ar_company, list);
+  if (rec_op(REC_GROUP_CONTROL, &zero, s, 'G') == RC_OK) {
+    (void)dd_get_field(1, AR_CTL_DISCOUNT_ACCOUNT.number, &bl08->discount_account, s);
+    (void)dd_get_field(1, AR_CTL_FREIGHT_ACCOUNT_TAXED.number, &bl08->freight_account_taxed, s);
+    (void)dd_get_field(1, AR_CTL_FREIGHT_ACCOUNT_UNTAXED.number, &bl08->freight_account_untaxed, s);
+  }
+  (void)rec_close_list(list);
 }
 
 void run_once() {
@@ -517,6 +609,7 @@ void KXBL08() {
   bl08 = &state;
   files = &f;
   for (int& s : state.in_slot) s = -1;
+  for (int& s : state.ar_slot) s = -1;
   (void)form_load_screens();
   paint();
   state.posting_date = date_to_day(ses_work_date_text);

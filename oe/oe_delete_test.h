@@ -39,6 +39,11 @@ struct Commit {
   std::int32_t parent;
 };
 
+constexpr std::int32_t kOrder1002 = 2;  // header record of order 1002
+constexpr std::int32_t kLine1002 = 3;   // its one line: item 5, warehouse 1
+constexpr std::int32_t kPaint = 5;
+constexpr char kCustomer1002[] = "100006";
+
 class Orders : public ::testing::Test {
  protected:
   void SetUp() override { fresh(); }
@@ -215,6 +220,57 @@ class Orders : public ::testing::Test {
     rec_close_all();
     open();
     return rc != 0 ? rc : faults;
+  }
+
+  // The give-back table, one row a state of order 1002's line: `remove`
+  // takes the order away on a fresh data set, and what is left of its
+  // commitment record and of item 5's committed quantity is checked; another
+  // order's record of 7 stays.
+  template <typename Remove>
+  void check_give_back(Remove remove) {
+    struct Case {
+      const char* what;
+      double ordered, billed, back, picked, pending;
+      std::int32_t item_rec;  // line field 71
+      double posted;          // the order's record before
+      double left;            // the order's record after (0: deleted)
+    };
+    const Case cases[] = {
+        {"10 ordered, 6 picked, 2 pending", 10, 0, 4, 6, 2, kPaint, 8, 0},
+        {"billed 6, 4 back-ordered", 10, 6, 4, 0, 0, kPaint, 4, 0},
+        {"billed 6, record of 6", 10, 6, 4, 0, 0, kPaint, 6, 2},
+        {"lowered by 4 pending", 10, 0, 10, 0, -4, kPaint, 14, 0},
+        {"never posted", 10, 0, 10, 0, 10, kPaint, 0, 0},
+        {"deleted in Prepare with 5 posted", 5, 0, 5, 0, 0, -2, 5, 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      fresh();
+      const int l = oe_slot[OE_FILE_ORDER_LINES];
+      set_line(kLine1002, c.ordered, c.billed, c.back, c.picked, c.pending);
+      set_lng(l, kLine1002, OE_LINE_ITEM_REC, c.item_rec);
+      add_commit(kPaint, "100001", "    1001", 1, 7);
+      if (c.posted > 0) add_commit(kPaint, kCustomer1002, "    1002", 1, c.posted);
+      // Prepare committed the pending change at once; a deleted line's
+      // posted quantity was taken off the item already.
+      const double pending_in = c.item_rec > 0 && c.pending > 0 ? c.pending : 0;
+      set_committed(kPaint, 7 + (c.item_rec > 0 ? c.posted : 0) + pending_in);
+
+      ASSERT_EQ(remove(), RC_OK);
+
+      const std::vector<Commit> left = commits_of("    1002");
+      if (c.left == 0) {
+        EXPECT_TRUE(left.empty());
+      } else {
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_DOUBLE_EQ(left[0].quantity, c.left);
+      }
+      EXPECT_DOUBLE_EQ(committed(kPaint), 7 + c.left);
+      ASSERT_EQ(commits_of("    1001").size(), 1u);
+      EXPECT_DOUBLE_EQ(commits_of("    1001")[0].quantity, 7);
+      EXPECT_FALSE(in_use(oe_slot[OE_FILE_ORDER_HEADERS], kOrder1002));
+      EXPECT_FALSE(in_use(oe_slot[OE_FILE_ORDER_LINES], kLine1002));
+    }
   }
 
   std::string data_dir() const { return dir_->path() + "d/"; }

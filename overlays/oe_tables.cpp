@@ -49,7 +49,7 @@ const DispatchEntry kxoe0202_table[] = {
     {"KXOE50", KXOE50, "02"},
     {"KXOE51", KXOE51, "02"},
     {"KXOE52", nullptr, "03"},
-    {"KXOE53", nullptr, "02"},
+    {"KXOE53", KXOE53, "02"},
     {nullptr, nullptr, nullptr}};
 
 const DispatchEntry kxoe0302_table[] = {

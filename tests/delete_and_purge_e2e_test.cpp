@@ -1,12 +1,16 @@
-// End to end: Delete Orders (KXOE51) on a data set written by the kit
-// (kxkit demo), run in a pseudo-terminal from its overlay: the order found
-// by customer number after ";0" moved on from the order number, shown, and
-// deleted after ARE YOU SURE with its lines, boxes and commitment records;
-// the records are read back through the system's record layer. A station
-// that holds the order files open keeps the program out.
+// End to end: Delete Orders (KXOE51) and Purge Expired/Completed (KXOE53)
+// on a data set written by the kit (kxkit demo), run in a pseudo-terminal
+// from their overlay. Delete: the order found by customer number after ";0"
+// moved on from the order number, shown, and deleted after ARE YOU SURE with
+// its lines and commitment records. Purge: "Completed" with the defaults
+// removes the order billed in full and keeps the one billed in part;
+// without a linked inventory "Expired" removes every order and needs no
+// inventory file. The records are read back through the system's record
+// layer. A station that holds the order files open keeps both out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,7 +39,7 @@ std::string bin_dir() {
   return std::string(dir ? dir : KX_BIN_DIR) + "/";
 }
 
-class DeleteOrdersEndToEnd : public ::testing::Test {
+class OrderRemovalEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(kit_prepare(ctx_, dir_.path() + "d/", "", true), 0);
@@ -47,9 +51,9 @@ class DeleteOrdersEndToEnd : public ::testing::Test {
     rec_close_all();
   }
 
-  std::unique_ptr<Terminal> start() const {
+  std::unique_ptr<Terminal> start(const char* request = "KXOE5102.OVR") const {
     return std::make_unique<Terminal>(
-        std::vector<std::string>{bin_dir() + "KXOE0202.EXE", "KXOE5102.OVR"},
+        std::vector<std::string>{bin_dir() + "KXOE0202.EXE", request},
         Terminal::default_env(
             {"QUSER=" + ctx_.user, "QFILES=" + ctx_.files, "QPROGS=" + bin_dir(), "TERMNO=1"}));
   }
@@ -110,7 +114,7 @@ class DeleteOrdersEndToEnd : public ::testing::Test {
 // ";0" moves from the order number to the customer number; the order of
 // customer 100006 is shown, and Y deletes its header, its line and its
 // commitment record; item 5's committed quantity is what its records hold.
-TEST_F(DeleteOrdersEndToEnd, FoundByCustomerShownAndDeletedWithItsCommitments) {
+TEST_F(OrderRemovalEndToEnd, FoundByCustomerShownAndDeletedWithItsCommitments) {
   const std::int32_t record = post_order_1002();
   auto t = start();
   ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
@@ -138,7 +142,7 @@ TEST_F(DeleteOrdersEndToEnd, FoundByCustomerShownAndDeletedWithItsCommitments) {
 
 // N at ARE YOU SURE keeps the order and asks again; an order number not on
 // file gives "Not On File".
-TEST_F(DeleteOrdersEndToEnd, NoKeepsTheOrderAndAMissingNumberIsNotOnFile) {
+TEST_F(OrderRemovalEndToEnd, NoKeepsTheOrderAndAMissingNumberIsNotOnFile) {
   auto t = start();
   ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
   t->type("D\r");
@@ -160,17 +164,66 @@ TEST_F(DeleteOrdersEndToEnd, NoKeepsTheOrderAndAMissingNumberIsNotOnFile) {
 
 // Another station with an order file open: the exclusive open is refused,
 // the module menu comes, nothing is deleted.
-TEST_F(DeleteOrdersEndToEnd, AStationWithTheOrderFilesOpenKeepsDeleteOut) {
-  const int held = open(OE_MODULE, OE_FILE_ORDER_HEADERS);
-  ASSERT_GE(held, 0);
-  auto t = start();
-  ASSERT_TRUE(t->wait_for("File Locked Or Access Denied: KXOE0101.DAT", 8000)) << t->screen();
-  t->type(" ");
-  ASSERT_TRUE(t->wait_for(kModuleMenu, 8000, 22)) << t->screen();
-  t->type("Q\r");
-  t->settle(300);
-  rec_close_all();
-  for (std::int32_t h = 1; h <= 8; ++h) EXPECT_TRUE(in_use(OE_MODULE, 1, h)) << h;
+TEST_F(OrderRemovalEndToEnd, AStationWithTheOrderFilesOpenKeepsDeleteAndPurgeOut) {
+  for (const char* request : {"KXOE5102.OVR", "KXOE5302.OVR"}) {
+    SCOPED_TRACE(request);
+    const int held = open(OE_MODULE, OE_FILE_ORDER_HEADERS);
+    ASSERT_GE(held, 0);
+    auto t = start(request);
+    ASSERT_TRUE(t->wait_for("File Locked Or Access Denied: KXOE0101.DAT", 8000)) << t->screen();
+    t->type(" ");
+    ASSERT_TRUE(t->wait_for(kModuleMenu, 8000, 22)) << t->screen();
+    t->type("Q\r");
+    t->settle(300);
+    rec_close_all();
+    for (std::int32_t h = 1; h <= 8; ++h) EXPECT_TRUE(in_use(OE_MODULE, 1, h)) << h;
+  }
+}
+
+constexpr char kPurgeMenu[] = "Select- Quit,Expired,Completed:";
+
+// Runs Purge with every range at its default: `choice` "E" or "C".
+void purge_with_defaults(Terminal& t, const char* choice) {
+  ASSERT_TRUE(t.wait_for(kPurgeMenu, 5000, 22)) << t.screen();
+  t.type(std::string(choice) + "\r");
+  ASSERT_TRUE(t.wait_for("zzzzzzzz", 3000)) << t.screen();
+  t.type(std::string(10, '\r'));
+  ASSERT_TRUE(t.wait_for(kSure, 3000, 22)) << t.screen();
+  t.type("Y\r");
+  ASSERT_TRUE(t.wait_for(kPurgeMenu, 8000, 22)) << t.screen();
+  t.type("Q\r");
+  t.settle(300);
+}
+
+// "Completed" with the defaults: order 1005, billed in full, goes with its
+// line; 1006, billed in part with 4 back-ordered, and the open orders stay.
+TEST_F(OrderRemovalEndToEnd, CompletedPurgesTheOrderBilledInFullAndKeepsThePartlyBilled) {
+  auto t = start("KXOE5302.OVR");
+  purge_with_defaults(*t, "C");
+  EXPECT_FALSE(in_use(OE_MODULE, OE_FILE_ORDER_HEADERS, 5));
+  EXPECT_FALSE(in_use(OE_MODULE, OE_FILE_ORDER_LINES, 8));
+  for (std::int32_t h : {1, 2, 3, 4, 6, 7, 8}) EXPECT_TRUE(in_use(OE_MODULE, 1, h)) << h;
+  EXPECT_TRUE(in_use(OE_MODULE, OE_FILE_ORDER_LINES, 9));
+}
+
+// Inventory company "00" or blank: "Expired" purges every order, and the
+// inventory's dictionary is not even needed.
+TEST_F(OrderRemovalEndToEnd, WithoutInventoryExpiredPurgesEveryOrderAndOpensNoInventoryFile) {
+  for (const char* code : {"00", "  "}) {
+    SCOPED_TRACE(std::string("inventory company '") + code + "'");
+    TearDown();
+    SetUp();
+    const int l = open(OE_MODULE, OE_FILE_ORDER_LINES);
+    std::int32_t zero = 0;
+    ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, l, 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(1, OE_CTL_IN_COMPANY.number, code, l), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, l, 'P'), RC_OK);
+    rec_close_all();
+    ASSERT_EQ(std::remove((ctx_.user + "KXIN01FR.DAT").c_str()), 0);
+    auto t = start("KXOE5302.OVR");
+    purge_with_defaults(*t, "E");
+    for (std::int32_t h = 1; h <= 8; ++h) EXPECT_FALSE(in_use(OE_MODULE, 1, h)) << h;
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ const DispatchEntry kxbl0402_table[] = {
     {"KXBL02", KXBL02, "04"},
     {"KXBL03", nullptr, "00"},
     {"KXBL04", nullptr, "01"},
-    {"KXBL05", nullptr, "04"},
+    {"KXBL05", KXBL05, "04"},
     {"KXBL06", nullptr, "03"},
     {"KXBL07", nullptr, "03"},
     {"KXBL08", nullptr, "02"},

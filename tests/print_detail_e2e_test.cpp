@@ -1,0 +1,120 @@
+// End to end: Print Detail (KXBL05) run from the billing menu on a data set
+// written by the kit (kxkit demo), in a pseudo-terminal, with the clock fixed
+// on 05.10.04 (faketime). The register of every invoice with its lines,
+// boxes and serial numbers is the golden text; 'N' to "Printed Only" lists
+// the printed invoice alone, without lines. The billing files are the same
+// bytes afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+#include "tests/support/tmpdir.h"
+
+namespace {
+
+using harness::Terminal;
+
+constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
+constexpr char kPrintMenu[] = "Select- Quit,Print:";
+constexpr char kWorkingDay[] = "2004-05-10 08:30:00";
+
+std::string bin_dir() {
+  const char* dir = std::getenv("KX_BIN_DIR");
+  return std::string(dir ? dir : KX_BIN_DIR) + "/";
+}
+
+std::string text_of(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The golden text of a report (tests/golden/). With KX_UPDATE_GOLDEN set the
+// printed text replaces it, to be checked by eye before it is committed.
+std::string golden(const std::string& name, const std::string& printed) {
+  const std::string path = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name;
+  if (std::getenv("KX_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << printed;
+  return text_of(path);
+}
+
+// Every billing file of company 01, by name.
+std::map<std::string, std::string> billing_files(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("KXBL01", 0) == 0) files[name] = text_of(e.path().string());
+  }
+  return files;
+}
+
+class PrintDetailEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string cmd =
+        "'" + bin_dir() + "kxkit' demo '" + dir_.path() + "d' >'" + dir_.path() + "kit.log' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  std::string user() const { return dir_.path() + "d/user/"; }
+  std::string files() const { return dir_.path() + "d/files/"; }
+
+  // Print Detail from the billing menu of station 1 on 05.10.04.
+  std::unique_ptr<Terminal> print_detail() const {
+    std::vector<std::string> argv = {bin_dir() + "KXBL0002.EXE"};
+    std::vector<std::string> env = {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
+                                    "TERMNO=1"};
+    for (const std::string& e : Terminal::fixed_clock_env(kWorkingDay)) env.push_back(e);
+    auto t = std::make_unique<Terminal>(argv, Terminal::default_env(env));
+    EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+    t->type("5\r");
+    EXPECT_TRUE(t->wait_for(kPrintMenu, 5000, 22)) << t->screen();
+    return t;
+  }
+
+  // Print, layout 1, the selection's five answers, then the file.
+  static void print_to(Terminal& t, const std::string& answers, const std::string& file) {
+    t.type("P\r");
+    ASSERT_TRUE(t.wait_for("Layout Number", 3000)) << t.screen();
+    t.type("1\r");
+    ASSERT_TRUE(t.wait_for("Print Lines", 3000)) << t.screen();
+    t.type(answers);
+    t.type("F\r" + file + "\r");
+    ASSERT_TRUE(t.wait_for(kPrintMenu, 5000, 22)) << t.screen();
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(PrintDetailEndToEnd, TheRegisterWithLinesListsEveryInvoiceAndWritesNothing) {
+  const auto before = billing_files(user());
+  ASSERT_FALSE(before.empty());
+  auto t = print_detail();
+  const std::string out = user() + "DET.TXT";
+  print_to(*t, "1\r\r\r\rY\r", out);
+  const std::string printed = text_of(out);
+  EXPECT_EQ(printed, golden("print_detail_lines.txt", printed));
+  EXPECT_NE(printed.find("    5001"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("    5002"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Serial/Lot"), std::string::npos) << printed;
+  EXPECT_EQ(billing_files(user()), before) << "the register wrote to a billing file";
+}
+
+TEST_F(PrintDetailEndToEnd, PrintedOnlyListsThePrintedInvoiceWithoutLines) {
+  auto t = print_detail();
+  const std::string out = user() + "PRT.TXT";
+  print_to(*t, "1\r\r\rN\r\r", out);
+  const std::string printed = text_of(out);
+  EXPECT_EQ(printed, golden("print_detail_printed.txt", printed));
+  EXPECT_EQ(printed.find("    5001"), std::string::npos) << "an unprinted invoice was listed";
+  EXPECT_NE(printed.find("    5002"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Description"), std::string::npos) << "lines were listed";
+  EXPECT_NE(printed.find("Invoices      1 "), std::string::npos) << printed;
+}
+
+}  // namespace

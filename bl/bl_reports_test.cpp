@@ -32,7 +32,9 @@ TEST(BlCodShare, TheBalanceIsSharedOverTheBoxesWithTheRemainderOnTheFirst) {
     EXPECT_DOUBLE_EQ(s.balance, c.balance) << c.what;
     EXPECT_DOUBLE_EQ(s.share, c.share) << c.what;
     EXPECT_NEAR(s.remainder, c.remainder, 1e-9) << c.what;
-    if (c.has_share) EXPECT_NEAR(s.share * c.boxes + s.remainder, s.balance, 1e-9) << c.what;
+    if (c.has_share) {
+      EXPECT_NEAR(s.share * c.boxes + s.remainder, s.balance, 1e-9) << c.what;
+    }
   }
 }
 

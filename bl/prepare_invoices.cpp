@@ -555,7 +555,6 @@ Answer ask_take(const std::uint8_t* entry) {
 // The handed-over invoice locked and read; false (passed over) when another
 // station holds it or it is no longer on file.
 bool take_invoice(std::int32_t recno) {
-  if (rec_is_free(recno, bh()) != RC_IN_USE) return false;
   const int rc = lock_acquire_record(recno, bh());
   if (rc != RC_OK) {
     char name[16];
@@ -564,7 +563,7 @@ bool take_invoice(std::int32_t recno) {
     return false;
   }
   std::int32_t at = recno;
-  if (rec_op(REC_GROUP_DATA, &at, bh(), 'g') != RC_OK) {
+  if (rec_is_free(recno, bh()) != RC_IN_USE || rec_op(REC_GROUP_DATA, &at, bh(), 'g') != RC_OK) {
     (void)lock_release_record(recno, bh());
     return false;
   }

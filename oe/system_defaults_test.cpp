@@ -6,17 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bl/bl_records.h"
 #include "lib/dd.h"
+#include "lib/msg.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "oe/oe_programs.h"
 #include "oe/oe_records.h"
+#include "platform/os_calls.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
+#include "tests/support/station.h"
 #include "tools/kit/kit_layouts.h"
 
 namespace {
@@ -160,6 +165,226 @@ TEST_F(OeSystemDefaults, DecimalsReachTheLayouts) {
     EXPECT_EQ(got, expect) << "record " << i + 1;
   }
   (void)rec_close(slot);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the steps, the link checks and the exclusive open ----
+
+// Where the cursor waits in each step of Change (the first field of its
+// group), at the menu's answer and at ARE YOU SURE.
+constexpr std::pair<int, int> kStepAt[] = {{2, 24},  {3, 21},  {5, 24},  {6, 24},
+                                           {7, 24},  {8, 24},  {10, 24}, {11, 24},
+                                           {12, 24}, {14, 24}, {15, 27}};
+constexpr std::pair<int, int> kMenuAt = {22, 29};
+constexpr std::pair<int, int> kSureAt = {22, 73};
+constexpr int kMenu = -1, kMessageKey = -2, kSure = -3;
+
+// Keys typed in the step they name (or the menu, a message's key, ARE YOU
+// SURE).
+struct At {
+  int step;
+  std::string keys;
+};
+
+class OeSystemDefaultsSteps : public OeSystemDefaults {
+ protected:
+  // Types the path's keys as one run and checks that each began in its
+  // step; where each began.
+  std::vector<std::size_t> walk(const std::vector<At>& path) {
+    std::string keys;
+    std::vector<std::size_t> first;
+    for (const At& a : path) {
+      first.push_back(typed_ + keys.size());
+      keys += a.keys;
+    }
+    typed_ += keys.size();
+    EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos);
+    EXPECT_EQ(con_.keys_left(), 0U);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      if (path[i].step == kMessageKey) continue;
+      const auto want = path[i].step == kMenu  ? kMenuAt
+                        : path[i].step == kSure ? kSureAt
+                                                : kStepAt[path[i].step];
+      EXPECT_EQ(con_.cursor_at_key(first[i]), want)
+          << "key " << i << " meant for step " << path[i].step;
+    }
+    return first;
+  }
+  std::size_t typed_ = 0;  // keys typed into the console by earlier runs
+};
+
+// Escape goes back one step from every step, with and without inventory;
+// without it step 7 goes to saving (N keeps the file as it was).
+TEST_F(OeSystemDefaultsSteps, EscapeGoesBackByTheTable) {
+  walk({{kMenu, "C\r"}, {0, "\r"},   {1, "\r\r\r"}, {2, "01\r"}, {3, "01\r"}, {4, "01\r"},
+        {5, "01\r"},    {6, "\r"},   {7, "\r\r"},   {8, "\r\r"}, {9, "\r\r"}, {10, kUp},
+        {9, kUp},       {8, kUp},    {7, kUp},      {6, kUp},    {5, kUp},    {4, kUp},
+        {3, kUp},       {2, kUp},    {1, kUp},      {0, kUp},    {kMenu, "Q\r"}});
+  {
+    Control c;
+    c.set(OE_CTL_IN_COMPANY, "00");
+    c.write();
+  }
+  walk({{kMenu, "C\r"}, {0, "\r"},   {1, "\r\r\r"}, {2, "01\r"},   {3, "\r"},
+        {4, "01\r"},    {5, "01\r"}, {6, "\r"},     {7, kUp},      {6, kUp},
+        {5, kUp},       {4, kUp},    {3, kUp},      {2, "01\r"},   {3, "\r"},
+        {4, "01\r"},    {5, "01\r"}, {6, "\r"},     {7, "\r\r"},   {kSure, "N\r"},
+        {kMenu, "Q\r"}});
+  Control c;
+  EXPECT_EQ(c.text(OE_CTL_IN_COMPANY), "00");
+  EXPECT_NE(c.text(OE_CTL_NI_ITEM), "");  // N: nothing cleared
+}
+
+// The receivables code: "00", a letter and a blank, blanks and a byte above
+// 127 are 62; company 03 without a company file is 66 naming it; company 02
+// with a company file but no dictionary is the dictionary's code naming it.
+// Each is asked again (Escape then goes to step 1).
+TEST_F(OeSystemDefaultsSteps, TheReceivablesLinkIsChecked) {
+  demo_.copy_company("KXAR", "02", "DS");
+  struct Case {
+    std::string code;
+    const char* shown;
+    bool waits;  // a two-line message waits for a key
+  };
+  const Case cases[] = {{"00", "Invalid Entry", false},
+                        {"A ", "Invalid Entry", false},
+                        {"  ", "Invalid Entry", false},
+                        {"\xe9"
+                         "1",
+                         "Invalid Entry", false},
+                        {"03", "Company File Not Found: KXAR03DS.DAT", true},
+                        {"02", "KXAR02FR.DAT", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::vector<At> path = {{kMenu, "C\r"}, {0, "\r"}, {1, "\r\r\r"}, {2, c.code + "\r"}};
+    if (c.waits) path.push_back({kMessageKey, " "});
+    for (int s = 2; s >= 0; --s) path.push_back({s, kUp});
+    path.push_back({kMenu, "Q\r"});
+    const std::string screen = con_.screen_at_key(walk(path)[4]);
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+  }
+  Control c;
+  EXPECT_EQ(c.text(OE_CTL_AR_COMPANY), "01");
+}
+
+// A copy of billing company 01 as company 02 whose control record names
+// the receivables and inventory companies given.
+void billing_company(const DemoData& demo, const char* ar, const char* in) {
+  demo.copy_company("KXBL", "02");
+  int slot = -1;
+  FileListEntry list[] = {{-BL_FILE_INVOICE_LINES, DD_SHARED, &slot}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files(BL_MODULE, "02", list), RC_OK);
+  std::int32_t zero = 0;
+  ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, slot, 'G'), RC_OK);
+  ASSERT_EQ(dd_put_field(BL_CTL_AR_COMPANY.group, BL_CTL_AR_COMPANY.number, ar, slot), RC_OK);
+  ASSERT_EQ(dd_put_field(BL_CTL_IN_COMPANY.group, BL_CTL_IN_COMPANY.number, in, slot), RC_OK);
+  ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, slot, 'P'), RC_OK);
+  rec_close_all();
+}
+
+// The billing code 02: without a company file 66 and the step again; a
+// company 02 whose links differ from the codes typed gets 297 or 298 and is
+// taken (the purchasing step follows); the same links pass without a word.
+TEST_F(OeSystemDefaultsSteps, TheBillingLinkIsCheckedAgainstItsOwnLinks) {
+  struct Case {
+    const char* ar;  // null: no company 02
+    const char* in;
+    const char* shown;
+    int next;
+  };
+  const Case cases[] = {{nullptr, nullptr, "Company File Not Found: KXBL02DS.DAT", 4},
+                        {"02", "02", "Receivables Company Differs", 5},
+                        {"01", "02", "Inventory Company Differs", 5},
+                        {"01", "01", "", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    if (c.ar != nullptr) billing_company(demo_, c.ar, c.in);
+    std::vector<At> path = {{kMenu, "C\r"}, {0, "\r"},   {1, "\r\r\r"},
+                            {2, "01\r"},    {3, "01\r"}, {4, "02\r"}};
+    if (c.next == 4) path.push_back({kMessageKey, " "});
+    for (int s = c.next; s >= 0; --s) path.push_back({s, kUp});
+    path.push_back({kMenu, "Q\r"});
+    const std::string screen = con_.screen_at_key(walk(path)[6]);
+    if (*c.shown != 0)
+      EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+    else
+      EXPECT_EQ(screen.find("Differs"), std::string::npos) << screen;
+  }
+}
+
+// Reading the inventory company's record failing with 1 is 16 naming its
+// company file; the inventory step is asked again.
+TEST_F(OeSystemDefaultsSteps, AnUnreadableInventoryCompanyIs16) {
+  const std::string before = "C\r\r\r\r\r01\r01";
+  long fired = 0;
+  con_.type(before + "\r" + " " + kUp + kUp + kUp + kUp + "Q\r");
+  EXPECT_NE(run_program(KXOE50,
+                        [&](std::size_t n) {
+                          if (n == before.size()) os_fault_arm(OsCall::Pread, 1, OS_ENOENT);
+                          if (n == before.size() + 1) {
+                            fired = os_fault_fired();
+                            os_fault_clear();
+                          }
+                        })
+                .find("KXOE0002.OVR"),
+            std::string::npos);
+  EXPECT_EQ(fired, 1);
+  EXPECT_NE(con_.screen_at_key(before.size() + 1).find("Inventory File Not Found: KXIN01DS.DAT"),
+            std::string::npos)
+      << con_.screen_at_key(before.size() + 1);
+  EXPECT_EQ(con_.cursor_at_key(before.size() + 2), kStepAt[3]);
+}
+
+// A cost page for stock 'Y' is noted (425) and the entry goes on to saving,
+// which stores it.
+TEST_F(OeSystemDefaultsSteps, TheCostPageIsNotedAndSaved) {
+  const std::vector<std::size_t> at =
+      walk({{kMenu, "C\r"}, {0, "\r"},     {1, "\r\r\r"}, {2, "01\r"},   {3, "01\r"},
+            {4, "01\r"},    {5, "01\r"},   {6, "\r"},     {7, "\r\r"},   {8, "\r\r"},
+            {9, "\r\r"},    {10, "Y\r"},   {kSure, "Y\r"}, {kMenu, "Q\r"}});
+  EXPECT_NE(con_.screen_at_key(at[12]).find("Unit Cost Is Shown For Stock Items"),
+            std::string::npos)
+      << con_.screen_at_key(at[12]);
+  Control c;
+  EXPECT_EQ(c.text(OE_CTL_COST_EDIT), "Y");
+}
+
+// Stations: another station holding order file 2 open keeps System Defaults
+// out (the open error, then the module menu); while it runs, another
+// station's open of the file is refused, and succeeds once it has ended.
+TEST_F(OeSystemDefaults, TheExclusiveOpenKeepsOtherStationsOut) {
+  {
+    LockStation other("KXOE", "01", OE_FILE_ORDER_LINES);
+    EXPECT_NE(run(" ").find("KXOE0002.OVR"), std::string::npos);
+    EXPECT_NE(con_.screen_at_key(0).find("KXOE0102.DAT"), std::string::npos)
+        << con_.screen_at_key(0);
+  }
+  const std::string lines = demo_.user() + "KXOE0102.DAT";
+  const auto try_open = [lines](ChildStation& self) {
+    if (self.await() == 0) return 255;
+    int slot = -1;
+    const int rc = rec_open(lines.c_str(), 0, &slot);
+    self.signal();
+    return rc;
+  };
+  ChildStation during(try_open);
+  ChildStation after(try_open);
+  con_.type("C\r" + kUp + "Q\r");
+  EXPECT_NE(run_program(KXOE50,
+                        [&](std::size_t n) {
+                          if (n != 2) return;
+                          during.signal();
+                          (void)during.await();
+                        })
+                .find("KXOE0002.OVR"),
+            std::string::npos);
+  EXPECT_EQ(during.join(), RC_FILE_LOCKED);
+  after.signal();
+  (void)after.await();
+  EXPECT_EQ(after.join(), RC_OK);
 }
 
 }  // namespace

@@ -97,3 +97,9 @@ std::string DialogConsole::row_at_key(std::size_t n, int r) const {
 std::string DialogConsole::screen_at_key(std::size_t n) const {
   return n < g_marks.size() ? replay(-1, g_marks[n]) : std::string();
 }
+std::pair<int, int> DialogConsole::cursor_at_key(std::size_t n) const {
+  if (n >= g_marks.size()) return {-1, -1};
+  harness::Emulator emu;
+  emu.feed(std::string_view(g_all).substr(0, g_marks[n]));
+  return {emu.cursor_row(), emu.cursor_col()};
+}

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class DialogConsole {
  public:
@@ -45,4 +46,7 @@ class DialogConsole {
   // window showed while it waited for that key.
   std::string row_at_key(std::size_t n, int r) const;
   std::string screen_at_key(std::size_t n) const;
+  // Where the cursor stood (row, column, from 0) when typed key n was read:
+  // the field a dialog was waiting in; {-1, -1} for a key never read.
+  std::pair<int, int> cursor_at_key(std::size_t n) const;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -72,6 +73,17 @@ int DemoData::check(std::string* output) const {
     *output = std::string(std::istreambuf_iterator<char>(f), {});
   }
   return WEXITSTATUS(status);
+}
+
+void DemoData::copy_company(const std::string& module, const std::string& to,
+                            const std::string& what) const {
+  const std::string from = module + "01" + what;
+  for (const auto& e : std::filesystem::directory_iterator(user())) {
+    const std::string name = e.path().filename().string();
+    if (name.compare(0, from.size(), from) != 0) continue;
+    std::filesystem::copy_file(e.path(), user() + module + to + name.substr(module.size() + 2),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 std::string run_program(void (*entry)(), const std::function<void(std::size_t)>& before_key) {

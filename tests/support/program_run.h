@@ -40,6 +40,12 @@ class DemoData {
   std::string root() const { return dir_.path() + "d"; }
   // `kxkit check` of the data set: its exit status (0 no fault) and output.
   int check(std::string* output = nullptr) const;
+  // A second company of a module: every file of the station directory
+  // named for the module and company 01 ("KXOE01DS.DAT", "KXOE01FR.DAT",
+  // "KXOE0102.DAT" ...) copied under the company code `to`; `what` "DS"
+  // copies the company file alone, "FR" the dictionary alone.
+  void copy_company(const std::string& module, const std::string& to,
+                    const std::string& what = "") const;
 
  private:
   TempDir dir_;

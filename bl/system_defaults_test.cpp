@@ -12,16 +12,16 @@
 
 #include "bl/bl_programs.h"
 #include "bl/bl_records.h"
-#include "oe/oe_records.h"
 #include "lib/dd.h"
 #include "lib/msg.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "oe/oe_records.h"
 #include "platform/os_calls.h"
 #include "tests/support/dialog_console.h"
-#include "tests/support/station.h"
 #include "tests/support/program_run.h"
+#include "tests/support/station.h"
 #include "tools/kit/kit_layouts.h"
 
 namespace {
@@ -250,9 +250,8 @@ namespace {
 
 // Where the cursor waits in each step of Change: the first field of its
 // group (the layout choice on group 3), and the menu's answer.
-constexpr std::pair<int, int> kStepAt[] = {{2, 24}, {3, 21},  {5, 24},  {6, 24},
-                                           {7, 24}, {9, 24},  {13, 24}, {14, 24},
-                                           {17, 24}, {18, 27}, {18, 56}};
+constexpr std::pair<int, int> kStepAt[] = {{2, 24},  {3, 21},  {5, 24},  {6, 24},  {7, 24}, {9, 24},
+                                           {13, 24}, {14, 24}, {17, 24}, {18, 27}, {18, 56}};
 constexpr std::pair<int, int> kMenuAt = {22, 29};
 
 // Keys typed in the step they name (-1: the menu; -2: a message's key,
@@ -297,12 +296,12 @@ TEST_F(SystemDefaultsSteps, EscapeGoesBackByTheTable) {
     c.set(BL_CTL_IN_COMPANY, "00");
     c.write();
   }
-  walk({{-1, "C\r"},   {0, "\r"},   {1, "\r\r\r"}, {2, "01\r"}, {3, "\r"}, {4, "01\r"},
-        {5, "3\r"},    {6, "\r"},   {8, "\r"},     {10, kUp},   {8, kUp},  {6, kUp},
-        {5, kUp},      {4, kUp},    {3, "01\r"},   {4, "01\r"}, {5, "3\r"}, {6, "\r"},
-        {7, "\r\r\r\r"}, {8, "\r"}, {9, "\r"},     {10, kUp},   {9, kUp},  {8, kUp},
-        {7, kUp},      {6, kUp},    {5, kUp},      {4, kUp},    {3, kUp},  {2, kUp},
-        {1, kUp},      {0, kUp},    {-1, "Q\r"}});
+  walk({{-1, "C\r"},     {0, "\r"}, {1, "\r\r\r"}, {2, "01\r"}, {3, "\r"},  {4, "01\r"},
+        {5, "3\r"},      {6, "\r"}, {8, "\r"},     {10, kUp},   {8, kUp},   {6, kUp},
+        {5, kUp},        {4, kUp},  {3, "01\r"},   {4, "01\r"}, {5, "3\r"}, {6, "\r"},
+        {7, "\r\r\r\r"}, {8, "\r"}, {9, "\r"},     {10, kUp},   {9, kUp},   {8, kUp},
+        {7, kUp},        {6, kUp},  {5, kUp},      {4, kUp},    {3, kUp},   {2, kUp},
+        {1, kUp},        {0, kUp},  {-1, "Q\r"}});
   Control c;
   EXPECT_EQ(c.text(BL_CTL_IN_COMPANY), "00");  // the 01 typed was never saved
   EXPECT_EQ(c.number(BL_CTL_INVOICE_LAYOUT), 1);

@@ -175,9 +175,8 @@ namespace {
 
 // Where the cursor waits in each step of Change (the first field of its
 // group), at the menu's answer and at ARE YOU SURE.
-constexpr std::pair<int, int> kStepAt[] = {{2, 24},  {3, 21},  {5, 24},  {6, 24},
-                                           {7, 24},  {8, 24},  {10, 24}, {11, 24},
-                                           {12, 24}, {14, 24}, {15, 27}};
+constexpr std::pair<int, int> kStepAt[] = {{2, 24},  {3, 21},  {5, 24},  {6, 24},  {7, 24}, {8, 24},
+                                           {10, 24}, {11, 24}, {12, 24}, {14, 24}, {15, 27}};
 constexpr std::pair<int, int> kMenuAt = {22, 29};
 constexpr std::pair<int, int> kSureAt = {22, 73};
 constexpr int kMenu = -1, kMessageKey = -2, kSure = -3;
@@ -205,7 +204,7 @@ class OeSystemDefaultsSteps : public OeSystemDefaults {
     EXPECT_EQ(con_.keys_left(), 0U);
     for (std::size_t i = 0; i < path.size(); ++i) {
       if (path[i].step == kMessageKey) continue;
-      const auto want = path[i].step == kMenu  ? kMenuAt
+      const auto want = path[i].step == kMenu   ? kMenuAt
                         : path[i].step == kSure ? kSureAt
                                                 : kStepAt[path[i].step];
       EXPECT_EQ(con_.cursor_at_key(first[i]), want)
@@ -219,28 +218,27 @@ class OeSystemDefaultsSteps : public OeSystemDefaults {
 // Escape goes back one step from every step, with and without inventory;
 // without it step 7 goes to saving (N keeps the file as it was).
 TEST_F(OeSystemDefaultsSteps, EscapeGoesBackByTheTable) {
-  walk({{kMenu, "C\r"}, {0, "\r"},   {1, "\r\r\r"}, {2, "01\r"}, {3, "01\r"}, {4, "01\r"},
-        {5, "01\r"},    {6, "\r"},   {7, "\r\r"},   {8, "\r\r"}, {9, "\r\r"}, {10, kUp},
-        {9, kUp},       {8, kUp},    {7, kUp},      {6, kUp},    {5, kUp},    {4, kUp},
-        {3, kUp},       {2, kUp},    {1, kUp},      {0, kUp},    {kMenu, "Q\r"}});
+  walk({{kMenu, "C\r"}, {0, "\r"}, {1, "\r\r\r"}, {2, "01\r"}, {3, "01\r"},   {4, "01\r"},
+        {5, "01\r"},    {6, "\r"}, {7, "\r\r"},   {8, "\r\r"}, {9, "\r\r"},   {10, kUp},
+        {9, kUp},       {8, kUp},  {7, kUp},      {6, kUp},    {5, kUp},      {4, kUp},
+        {3, kUp},       {2, kUp},  {1, kUp},      {0, kUp},    {kMenu, "Q\r"}});
   {
     Control c;
     c.set(OE_CTL_IN_COMPANY, "00");
     c.write();
   }
-  walk({{kMenu, "C\r"}, {0, "\r"},   {1, "\r\r\r"}, {2, "01\r"},   {3, "\r"},
-        {4, "01\r"},    {5, "01\r"}, {6, "\r"},     {7, kUp},      {6, kUp},
-        {5, kUp},       {4, kUp},    {3, kUp},      {2, "01\r"},   {3, "\r"},
-        {4, "01\r"},    {5, "01\r"}, {6, "\r"},     {7, "\r\r"},   {kSure, "N\r"},
-        {kMenu, "Q\r"}});
+  walk({{kMenu, "C\r"}, {0, "\r"},      {1, "\r\r\r"}, {2, "01\r"}, {3, "\r"},   {4, "01\r"},
+        {5, "01\r"},    {6, "\r"},      {7, kUp},      {6, kUp},    {5, kUp},    {4, kUp},
+        {3, kUp},       {2, "01\r"},    {3, "\r"},     {4, "01\r"}, {5, "01\r"}, {6, "\r"},
+        {7, "\r\r"},    {kSure, "N\r"}, {kMenu, "Q\r"}});
   Control c;
   EXPECT_EQ(c.text(OE_CTL_IN_COMPANY), "00");
   EXPECT_NE(c.text(OE_CTL_NI_ITEM), "");  // N: nothing cleared
 }
 
-// The receivables code: "00", a letter and a blank, blanks and a byte above
-// 127 are 62; company 03 without a company file is 66 naming it; company 02
-// with a company file but no dictionary is the dictionary's code naming it.
+// The receivables code: "00", a letter and a blank, blanks and "é1" (the
+// editor takes no byte above 127, so "1" is left) are 62; company 03 without a company file is 66
+// naming it; company 02 with a company file but no dictionary is the dictionary's code naming it.
 // Each is asked again (Escape then goes to step 1).
 TEST_F(OeSystemDefaultsSteps, TheReceivablesLinkIsChecked) {
   demo_.copy_company("KXAR", "02", "DS");
@@ -252,7 +250,7 @@ TEST_F(OeSystemDefaultsSteps, TheReceivablesLinkIsChecked) {
   const Case cases[] = {{"00", "Invalid Entry", false},
                         {"A ", "Invalid Entry", false},
                         {"  ", "Invalid Entry", false},
-                        {"\xe9"
+                        {"\xc3\xa9"  // the editor takes no byte above 127: "1" alone
                          "1",
                          "Invalid Entry", false},
                         {"03", "Company File Not Found: KXAR03DS.DAT", true},
@@ -341,10 +339,20 @@ TEST_F(OeSystemDefaultsSteps, AnUnreadableInventoryCompanyIs16) {
 // A cost page for stock 'Y' is noted (425) and the entry goes on to saving,
 // which stores it.
 TEST_F(OeSystemDefaultsSteps, TheCostPageIsNotedAndSaved) {
-  const std::vector<std::size_t> at =
-      walk({{kMenu, "C\r"}, {0, "\r"},     {1, "\r\r\r"}, {2, "01\r"},   {3, "01\r"},
-            {4, "01\r"},    {5, "01\r"},   {6, "\r"},     {7, "\r\r"},   {8, "\r\r"},
-            {9, "\r\r"},    {10, "Y\r"},   {kSure, "Y\r"}, {kMenu, "Q\r"}});
+  const std::vector<std::size_t> at = walk({{kMenu, "C\r"},
+                                            {0, "\r"},
+                                            {1, "\r\r\r"},
+                                            {2, "01\r"},
+                                            {3, "01\r"},
+                                            {4, "01\r"},
+                                            {5, "01\r"},
+                                            {6, "\r"},
+                                            {7, "\r\r"},
+                                            {8, "\r\r"},
+                                            {9, "\r\r"},
+                                            {10, "Y\r"},
+                                            {kSure, "Y\r"},
+                                            {kMenu, "Q\r"}});
   EXPECT_NE(con_.screen_at_key(at[12]).find("Unit Cost Is Shown For Stock Items"),
             std::string::npos)
       << con_.screen_at_key(at[12]);

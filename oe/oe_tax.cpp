@@ -78,11 +78,12 @@ struct Totals {
 
 struct Area {
   const OeTaxSlots& slots;
-  int number;    // 1-4 at header level, 0 at line level
-  int basis;     // of the area's first code
-  double base;   // unsigned
-  double sign;   // of the taxes
-  double units;  // |quantity| for basis 2
+  int number;                 // 1-4 at header level, 0 at line level
+  int basis;                  // of the area's first code
+  double base;                // unsigned
+  double sign;                // of the taxes
+  double units;               // |quantity| for basis 2
+  double* collect = nullptr;  // when set, the area's tax goes here, not to its field
 };
 
 // One bracket of the current code: the tax of `portion`, added to its total
@@ -98,7 +99,12 @@ bool tax_portion(Area& a, double portion, Totals& t) {
   oe_round_stepwise(&total, 2, c.rounding);
   tax *= a.sign;
   oe_round_stepwise(&tax, 2, c.rounding);
-  if (a.number > 0) add_header(a.slots, {2, OE_HDR_AREA_TAX1.number + a.number - 1}, tax);
+  if (a.collect != nullptr) {
+    *a.collect += tax;
+    oe_round_money(a.collect);
+  } else if (a.number > 0) {
+    add_header(a.slots, {2, OE_HDR_AREA_TAX1.number + a.number - 1}, tax);
+  }
   return true;
 }
 
@@ -114,20 +120,26 @@ void tax_area(Area& a, Totals& t) {
   }
 }
 
-// Sets up the area of `code` and taxes it.
+// Sets up the area of `code` and taxes it; basis 0 taxes `taxable_total`
+// (header 116 unless the caller names the total it will have).
 void run_area(const OeTaxSlots& s, int number, int code, double quantity, double amount,
-              bool line_level, Totals& t) {
+              bool line_level, Totals& t, const double* taxable_total = nullptr,
+              double* collect = nullptr, int* basis_out = nullptr) {
   if (code == 0 || !load_code(code, s.tax_file)) return;
   int basis = remembered.basis;
   if (basis > AR_TAX_BASIS_UNIT) basis = AR_TAX_BASIS_AMOUNT;
   if (line_level && basis == AR_TAX_BASIS_TOTAL) basis = AR_TAX_BASIS_AMOUNT;
+  if (basis_out != nullptr) *basis_out = basis;
   Area a{s, number, basis, std::fabs(amount), amount < 0 ? -1.0 : 1.0, std::fabs(quantity)};
+  a.collect = collect;
   if (basis == AR_TAX_BASIS_TOTAL) {
-    const double total = header_value(s, OE_HDR_TAXABLE_TOTAL);
+    const double total =
+        taxable_total != nullptr ? *taxable_total : header_value(s, OE_HDR_TAXABLE_TOTAL);
     a.base = std::fabs(total);
     a.sign = total < 0 ? -1.0 : 1.0;
     const double zero = 0;
-    (void)dd_put_field(2, OE_HDR_AREA_TAX1.number + number - 1, &zero, s.header);
+    if (collect == nullptr)
+      (void)dd_put_field(2, OE_HDR_AREA_TAX1.number + number - 1, &zero, s.header);
   } else if (basis == AR_TAX_BASIS_UNIT) {
     a.base = a.units == 0 ? 0 : std::fabs(amount) / a.units;
   }
@@ -168,4 +180,19 @@ void oe_sales_tax_on(const OeTaxSlots& slots, double quantity, double amount, ch
   add_header(slots, OE_HDR_TAX_TOTAL, t.amount * sign);
   const double taxable = t.taxable * (header_value(slots, OE_HDR_TAXABLE_TOTAL) < 0 ? -1.0 : 1.0);
   (void)dd_put_field(2, OE_HDR_TAX_ON_TOTAL.number, &taxable, slots.header);
+}
+
+void oe_sales_tax_areas(const OeTaxSlots& slots, double quantity, double amount,
+                        double taxable_total, OeAreaTaxes* out) {
+  *out = OeAreaTaxes{};
+  Totals t;
+  for (int area = 1; area <= 4; ++area) {
+    std::uint8_t code = 0;
+    if (dd_get_field(2, OE_HDR_TAX_AREA1.number + area - 1, &code, slots.header) != RC_OK) continue;
+    if (code == 0) continue;
+    out->used[area - 1] = true;
+    run_area(slots, area, code, quantity, amount, false, t, &taxable_total, &out->tax[area - 1],
+             &out->basis[area - 1]);
+  }
+  out->amount_total = t.amount * (amount < 0 ? -1.0 : 1.0);
 }

@@ -53,5 +53,22 @@ struct OeTaxSlots {
 void oe_sales_tax_on(const OeTaxSlots& slots, double quantity, double amount, char flag,
                      int line_level);
 
+// The header-level taxes of `amount` (signed) for `quantity` through the
+// four areas of the header in slots.header, by the same codes, brackets,
+// limits and rounding as oe_sales_tax, but changing no field: for each area
+// with a code, its basis and its tax (basis 0 taxes `taxable_total`, the
+// taxable total the caller will leave in header 116, with that total's
+// sign; bases 1 and 2 the amount, with its sign); amount_total the sum of
+// the taxes of bases 1 and 2, with the amount's sign. A program that takes a
+// tax off and puts another on adds and subtracts these itself.
+struct OeAreaTaxes {
+  bool used[4];
+  int basis[4];
+  double tax[4];
+  double amount_total;
+};
+void oe_sales_tax_areas(const OeTaxSlots& slots, double quantity, double amount,
+                        double taxable_total, OeAreaTaxes* out);
+
 // Forgets the remembered tax-code record.
 void oe_tax_forget();

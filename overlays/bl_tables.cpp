@@ -66,7 +66,7 @@ const DispatchEntry kxbl0302_table[] = {
     {"KXBL03", nullptr, "00"},
     {"KXBL04", nullptr, "01"},
     {"KXBL05", nullptr, "04"},
-    {"KXBL06", nullptr, "03"},
+    {"KXBL06", KXBL06, "03"},
     {"KXBL07", nullptr, "03"},
     {"KXBL08", nullptr, "02"},
     {"KXBL09", nullptr, "04"},

@@ -1,9 +1,11 @@
-// End to end: Print Detail (KXBL05) run from the billing menu on a data set
+// End to end: the billing reports run from the billing menu on a data set
 // written by the kit (kxkit demo), in a pseudo-terminal, with the clock fixed
-// on 05.10.04 (faketime). The register of every invoice with its lines,
-// boxes and serial numbers is the golden text; 'N' to "Printed Only" lists
-// the printed invoice alone, without lines. The billing files are the same
-// bytes afterwards.
+// on 05.10.04 (faketime). Print Detail (KXBL05): the register of every
+// invoice with its lines, boxes and serial numbers is the golden text; 'N'
+// to "Printed Only" lists the printed invoice alone, without lines.
+// Department Summary (KXBL06): the summary by account, then with the
+// department breakdown through SORT00 and the resumed run, the work file
+// gone afterwards. The billing files are the same bytes afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +25,7 @@ using harness::Terminal;
 
 constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
 constexpr char kPrintMenu[] = "Select- Quit,Print:";
+constexpr char kDestination[] = "Select- Screen,Printer";
 constexpr char kWorkingDay[] = "2004-05-10 08:30:00";
 
 std::string bin_dir() {
@@ -53,7 +56,7 @@ std::map<std::string, std::string> billing_files(const std::string& dir) {
   return files;
 }
 
-class PrintDetailEndToEnd : public ::testing::Test {
+class BillingReportsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string cmd =
@@ -64,18 +67,19 @@ class PrintDetailEndToEnd : public ::testing::Test {
   std::string user() const { return dir_.path() + "d/user/"; }
   std::string files() const { return dir_.path() + "d/files/"; }
 
-  // Print Detail from the billing menu of station 1 on 05.10.04.
-  std::unique_ptr<Terminal> print_detail() const {
+  // Program `number` from the billing menu of station 1 on 05.10.04.
+  std::unique_ptr<Terminal> program(const std::string& number) const {
     std::vector<std::string> argv = {bin_dir() + "KXBL0002.EXE"};
     std::vector<std::string> env = {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
                                     "TERMNO=1"};
     for (const std::string& e : Terminal::fixed_clock_env(kWorkingDay)) env.push_back(e);
     auto t = std::make_unique<Terminal>(argv, Terminal::default_env(env));
     EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
-    t->type("5\r");
+    t->type(number + "\r");
     EXPECT_TRUE(t->wait_for(kPrintMenu, 5000, 22)) << t->screen();
     return t;
   }
+  std::unique_ptr<Terminal> print_detail() const { return program("5"); }
 
   // Print, layout 1, the selection's five answers, then the file.
   static void print_to(Terminal& t, const std::string& answers, const std::string& file) {
@@ -91,7 +95,7 @@ class PrintDetailEndToEnd : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(PrintDetailEndToEnd, TheRegisterWithLinesListsEveryInvoiceAndWritesNothing) {
+TEST_F(BillingReportsEndToEnd, TheRegisterWithLinesListsEveryInvoiceAndWritesNothing) {
   const auto before = billing_files(user());
   ASSERT_FALSE(before.empty());
   auto t = print_detail();
@@ -105,7 +109,7 @@ TEST_F(PrintDetailEndToEnd, TheRegisterWithLinesListsEveryInvoiceAndWritesNothin
   EXPECT_EQ(billing_files(user()), before) << "the register wrote to a billing file";
 }
 
-TEST_F(PrintDetailEndToEnd, PrintedOnlyListsThePrintedInvoiceWithoutLines) {
+TEST_F(BillingReportsEndToEnd, PrintedOnlyListsThePrintedInvoiceWithoutLines) {
   auto t = print_detail();
   const std::string out = user() + "PRT.TXT";
   print_to(*t, "1\r\r\rN\r\r", out);
@@ -115,6 +119,32 @@ TEST_F(PrintDetailEndToEnd, PrintedOnlyListsThePrintedInvoiceWithoutLines) {
   EXPECT_NE(printed.find("    5002"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("Description"), std::string::npos) << "lines were listed";
   EXPECT_NE(printed.find("Invoices      1 "), std::string::npos) << printed;
+}
+
+TEST_F(BillingReportsEndToEnd, DepartmentSummaryWithItsBreakdownThroughTheSort) {
+  const auto before = billing_files(user());
+  auto t = program("6");
+  const std::string out = user() + "DEP.TXT";
+  t->type("P\r");
+  ASSERT_TRUE(t->wait_for("Layout Number", 3000)) << t->screen();
+  t->type("1\r\r\r");
+  ASSERT_TRUE(t->wait_for("Department Breakdown", 3000)) << t->screen();
+  t->type("Y\r\r");
+  ASSERT_TRUE(t->wait_for("First Department", 3000)) << t->screen();
+  t->type("\r\r");
+  // SORT00 sorts the lines and starts the program again, which asks for the
+  // destination of the report it resumes.
+  ASSERT_TRUE(t->wait_for(kDestination, 10000)) << t->screen();
+  t->type("F\r" + out + "\r");
+  ASSERT_TRUE(t->wait_for(kPrintMenu, 5000, 22)) << t->screen();
+  const std::string printed = text_of(out);
+  EXPECT_EQ(printed, golden("department_summary_breakdown.txt", printed));
+  EXPECT_NE(printed.find("Total Of The Departments"), std::string::npos) << printed;
+  std::size_t work_files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(user()))
+    work_files += e.path().filename().string().find("WK.DAT") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(work_files, 0u) << "the work file was left";
+  EXPECT_EQ(billing_files(user()), before) << "the summary wrote to a billing file";
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "ci/ci_records.h"
 #include "lib/date.h"
 #include "tests/support/harness.h"
+#include "tests/support/tmpdir.h"
+#include "tools/kit/kit.h"
 
 namespace {
 
@@ -231,6 +236,60 @@ TEST_F(RangeSet, TheKeysOfTheNumberIndex) {
                            }),
             0);
   EXPECT_EQ(walked, (std::vector<std::int32_t>{2, 3, 4}));
+}
+
+// A process sequence led by category 2 (then the number), from a kit
+// source whose dictionary says so: a category range with a negative low
+// bound keeps the category's high-key part open (0xFF) and its low-key part
+// zero, since negative codes sort after the positive ones in the key; the
+// walk between the keys reaches the record with category 2 of -4 (200006),
+// and the range test keeps those outside -5 .. 3.
+TEST_F(RangeSet, TheKeysOfAProcessSequenceLedByANegativeCategoryBound) {
+  TempDir dir;
+  const std::string src = dir.path() + "kit";
+  std::filesystem::copy(std::string(KX_SOURCE_DIR) + "/kit", src,
+                        std::filesystem::copy_options::recursive);
+  {
+    std::ifstream in(src + "/dict/KXCI.toml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string dict = text.str();
+    const std::string old_key = "node_size = 446\nparts = [6, 5]";
+    const std::size_t at = dict.find(old_key);
+    ASSERT_NE(at, std::string::npos);
+    dict.replace(at, old_key.size(), "node_size = 166\nparts = [15, 5]");
+    std::ofstream(src + "/dict/KXCI.toml", std::ios::binary) << dict;
+  }
+  KitContext ctx;
+  ASSERT_EQ(kit_prepare(ctx, dir.path() + "d/", src, true), 0);
+  ASSERT_EQ(kit_run(ctx, false), 0);
+  rec_close_all();
+  CiFiles f;
+  low16(11) = -5;  // category 2
+  high16(11) = 3;
+  std::uint8_t low[CI_KEY_MAX] = {};
+  std::uint8_t high[CI_KEY_MAX] = {};
+  int len = 0;
+  ASSERT_EQ(ci_ranges_keys(&set_, f.records, f.sequence, low, high, &len), 0);
+  ASSERT_EQ(len, 12);
+  const std::uint8_t want_low[12] = {0, 0, ' ', ' ', ' ', ' ', ' ', ' ', 0, 0, 0, 0};
+  const std::uint8_t want_high[12] = {0xFF, 0xFF, 'z',  'z',  'z',  'z',
+                                      'z',  'z',  0x7F, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(std::vector<std::uint8_t>(low, low + 12),
+            std::vector<std::uint8_t>(want_low, want_low + 12));
+  EXPECT_EQ(std::vector<std::uint8_t>(high, high + 12),
+            std::vector<std::uint8_t>(want_high, want_high + 12));
+  std::vector<std::string> inside;
+  EXPECT_EQ(ci_ranges_walk(f.sequence, low, high, len,
+                           [&](std::int32_t n) {
+                             if (rec_op(2, &n, f.records, 'G') == 0 &&
+                                 ci_ranges_test(&set_, f.records) == 0)
+                               inside.push_back(f.text(n, CI_FLD_NUMBER));
+                             return 0;
+                           }),
+            0);
+  EXPECT_NE(std::find(inside.begin(), inside.end(), "200006"), inside.end())
+      << ::testing::PrintToString(inside);
 }
 
 }  // namespace

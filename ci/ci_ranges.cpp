@@ -203,7 +203,9 @@ void store_bound(const CiRangeSet* set, int p, bool high, int slot) {
     return;
   }
   std::int16_t v = get_int(b);
-  bool negative = v < 0;
+  // The low bound decides for both keys: with it below 0 the range takes
+  // negative codes, whatever the high bound.
+  bool negative = get_int(set->low[p]) < 0;
   for (const std::int16_t e : set->list[p]) {
     if (e == CI_LIST_EMPTY) continue;
     if (e < 0) negative = true;

@@ -5,6 +5,7 @@
 // station's open keeping the program out.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "ci/ci_programs.h"
 #include "ci/ci_records.h"
 #include "platform/os_clock.h"
+#include "tools/kit/kit_layouts.h"
 
 namespace {
 
@@ -147,6 +149,82 @@ TEST_F(PurgeInformation, ListCodeOutOfRangeIsRefused) {
   EXPECT_NE(con_.screen_at_key(refused).find("62"), std::string::npos)
       << con_.screen_at_key(refused);
   EXPECT_EQ(left(), numbers_);
+}
+
+// A page of 10 lines with 2 at the bottom leaves 8 usable; the heading takes
+// 5, so a record that would end on line 8 exactly goes to the next page:
+// five records print 2, 2 and 1 a page, the total after the last.
+constexpr char kShortPages[] = R"(
+module = "KXCI"
+[[layout]]
+program = 6
+number = 1
+name = "Short Pages"
+page_length = 10
+width = 80
+bottom = 2
+[[layout.section]]
+number = 1
+picture = """
+HEADING {p_}
+2
+3
+4
+5
+"""
+fields.p = { var = 1, type = "I" }
+[[layout.section]]
+number = 3
+picture = """
+RECORD {no__}
+"""
+fields.no = { data = ["KXCI", 1, 2, 5], type = "T" }
+[[layout.section]]
+number = 5
+picture = """
+TOTAL {total_______}
+"""
+fields.total = { var = 1, type = "D", decimals = 2 }
+)";
+
+TEST_F(PurgeInformation, ARecordEndingOnTheLastUsableLineStartsANewPage) {
+  ASSERT_GE(numbers_.size(), 6u);
+  std::vector<std::array<std::uint8_t, 36>> recs;
+  std::string why;
+  ASSERT_TRUE(kit_layout_records(toml::parse(kShortPages), recs, why)) << why;
+  ASSERT_EQ(kit_write_layout_file(demo_.files() + "KXCI00PL.DAT", recs), 0);
+  Keys k;
+  listed(k, numbers_[0], numbers_[4], 1, 1);
+  k << "Q\r";
+  run(k);
+  const std::string printed = slurp(out_path());
+  // The records of each page, in the order printed; the line each is on.
+  std::vector<int> per_page;
+  std::vector<int> last_line;
+  std::istringstream lines(printed);
+  std::string line;
+  int at = 0;
+  while (std::getline(lines, line, '\n')) {
+    for (std::size_t ff = line.find('\f'); ff != std::string::npos; ff = line.find('\f')) {
+      line.erase(ff, 1);
+      at = 0;
+    }
+    ++at;
+    if (line.rfind("HEADING", 0) == 0) {
+      per_page.push_back(0);
+      last_line.push_back(0);
+      at = 1;
+    }
+    if (line.rfind("RECORD", 0) == 0 && !per_page.empty()) {
+      ++per_page.back();
+      last_line.back() = at;
+    }
+  }
+  EXPECT_EQ(per_page, (std::vector<int>{2, 2, 1})) << printed;
+  EXPECT_EQ(last_line, (std::vector<int>{7, 7, 6})) << printed;  // line 8 never used
+  EXPECT_NE(printed.find("TOTAL"), std::string::npos) << printed;
+  std::vector<std::string> want(numbers_.begin() + 5, numbers_.end());
+  EXPECT_EQ(left(), want);
 }
 
 TEST_F(PurgeInformation, AnotherStationsOpenKeepsTheProgramOut) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "ci/ci_program_test.h"
@@ -268,6 +269,60 @@ TEST_F(Transfer, AnAddThatFailsStopsTheRun) {
   EXPECT_EQ(f.find("100005"), 0);
   EXPECT_EQ(f.find("100006"), 0);
   EXPECT_EQ(f.in_use(f.records), 12);
+}
+
+// A full record file (31, filled by the test) passes over the customer that
+// would be added and the run goes on: 100005, on file, is updated after 100004 found no room,
+// and 100006 is not added either.
+TEST_F(Transfer, AFullFileGoesOnWithTheNextCustomer) {
+  {
+    CiFiles f;
+    ASSERT_EQ(dd_clear_group(2, f.records), 0);
+    ASSERT_EQ(dd_put_field(2, CI_FLD_NUMBER, "100005", f.records), 0);
+    ASSERT_EQ(dd_put_field(2, CI_FLD_NAME, "OLD NAME", f.records), 0);
+    std::int32_t zero = 0;
+    ASSERT_EQ(rec_op(2, &zero, f.records, 'A'), 0);
+  }
+  std::int32_t in_use = 0;
+  {
+    // records 300000, 300001, ... until the file has no room left
+    CiFiles f;
+    int rc = 0;
+    msg_shown = 1;  // the last add's 31 is not shown here
+    for (int i = 0; i < 100000 && rc == 0; ++i) {
+      ASSERT_EQ(dd_clear_group(2, f.records), 0);
+      ASSERT_EQ(dd_put_field(2, CI_FLD_NUMBER, std::to_string(300000 + i).c_str(), f.records), 0);
+      std::int32_t zero = 0;
+      rc = rec_op(2, &zero, f.records, 'A');
+    }
+    msg_shown = 0;
+    ASSERT_EQ(rc, 31);
+    in_use = f.in_use(f.records);
+  }
+  std::string ar_name;
+  {
+    Receivables ar;
+    (void)ar.get("100005");
+    char v[64] = {};
+    ASSERT_EQ(dd_get_field(2, AR_CUST_NAME.number, v, ar.customers), 0);
+    ar_name = v;
+    while (!ar_name.empty() && ar_name.back() == ' ') ar_name.pop_back();
+  }
+  Keys k;
+  transfer(k, "01", "A", "100004", "100006");
+  const std::size_t full = k.mark();
+  k << " "
+    << " "  // the file-full window of each add takes a key
+    << "Q\r";
+  run(k);
+  EXPECT_NE(con_.screen_at_key(full).find("KXCI0101.DAT"), std::string::npos)
+      << con_.screen_at_key(full);
+  CiFiles f;
+  EXPECT_EQ(f.find("100004"), 0);
+  EXPECT_EQ(f.find("100006"), 0);
+  ASSERT_GT(f.find("100005"), 0);
+  EXPECT_EQ(f.text(f.find("100005"), CI_FLD_NAME), ar_name);
+  EXPECT_EQ(f.in_use(f.records), in_use);
 }
 
 // The customer-information files are open exclusively: another station's

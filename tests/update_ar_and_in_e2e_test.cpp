@@ -424,8 +424,13 @@ class UpdateReceivablesEndToEnd : public UpdateArAndInEndToEnd {
     ASSERT_TRUE(t.wait_for("Select- Quit,Help,Date,New,#:", 5000, 22)) << t.screen();
     t.type("10\r");
     ASSERT_TRUE(t.wait_for("Select- Quit,Print,Reprint:", 5000, 22)) << t.screen();
+    // "Selected." is on the screen only until the print goes on: it is looked
+    // for in what the program wrote, not on the screen.
+    const std::size_t from = t.output().size();
     t.type("P\r1\r\r\r\r" + std::string(11, '\r') + "F\r" + ctx_.user + "INV.TXT\r");
-    ASSERT_TRUE(t.wait_for("Selected.", 5000)) << t.screen();
+    for (int i = 0; i < 400 && t.output().find("Selected.", from) == std::string::npos; ++i)
+      t.settle(10, 20);
+    ASSERT_NE(t.output().find("Selected.", from), std::string::npos) << t.screen();
     ASSERT_TRUE(t.wait_for("Select- Quit,Print,Reprint:", 8000, 22)) << t.screen();
     t.type("Q\r");
     ASSERT_TRUE(t.wait_for("Select- Quit,Help,Date,New,#:", 5000, 22)) << t.screen();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,74 +26,14 @@
 #include "oe/oe_chain.h"
 #include "oe/oe_programs.h"
 #include "oe/oe_tax.h"
+#include "oe/post_picked_items_fixture.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 #include "tests/support/station.h"
 
 namespace {
 
-constexpr std::int32_t kWatch = 19;
-constexpr std::int32_t kWidget = 1;
-constexpr std::int32_t kTape = 8;
-constexpr std::int32_t kKitDesk = 26;
-const std::string kUp = "\x1b[A";
-
-struct LineSpec {
-  std::int32_t item;  // 0 a text line, -2 deleted
-  const char* number;
-  double ordered;
-  double price = 10;
-  double weight = 1;
-  char serialized = 'N';
-  double billed = 0;
-  double picked = 0;
-  double back = 1e9;  // 1e9: ordered - billed - picked
-};
-
-// The demo's items of the picking order.
-[[maybe_unused]] std::vector<LineSpec> picking_lines() {
-  return {{kWatch, "WATCH-GLD", 2, 650, 0.3, 'Y'},
-          {kWidget, "WIDGET-100", 5, 4.5, 1.0},
-          {kTape, "TAPE-BLUE", 2, 96, 0.5},
-          {kKitDesk, "KIT-DESK", 5, 480, 98}};
-}
-
-template <typename T>
-T get(int slot, FieldRef f) {
-  T v{};
-  EXPECT_EQ(dd_get_field(f.group, f.number, &v, slot), RC_OK) << f.number;
-  return v;
-}
-
-[[maybe_unused]] std::string text(int slot, FieldRef f) {
-  char v[64] = {};
-  EXPECT_EQ(dd_get_field(f.group, f.number, v, slot), RC_OK) << f.number;
-  std::string t = v;
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
-void read(int slot, std::int32_t n) {
-  ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'G'), RC_OK) << n;
-}
-void write(int slot, std::int32_t n) {
-  ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'P'), RC_OK) << n;
-}
-template <typename T>
-void set(int slot, FieldRef f, T v) {
-  ASSERT_EQ(dd_put_field(f.group, f.number, &v, slot), RC_OK) << f.number;
-}
-void set_text(int slot, FieldRef f, const char* v) {
-  ASSERT_EQ(dd_put_field(f.group, f.number, v, slot), RC_OK) << f.number;
-}
-
-int H() { return oe_slot[OE_FILE_ORDER_HEADERS]; }
-int L() { return oe_slot[OE_FILE_ORDER_LINES]; }
-[[maybe_unused]] int B() { return oe_slot[OE_FILE_BOXES]; }
-[[maybe_unused]] int S() { return oe_slot[OE_FILE_LINE_SERIALS]; }
-int I() { return oe_in_slot[IN_FILE_ITEMS]; }
-int C() { return oe_in_slot[IN_FILE_COMMITMENTS]; }
-[[maybe_unused]] int IS() { return oe_in_slot[IN_FILE_SERIALS]; }
+using namespace oe04_test;
 
 class PostPicked : public ::testing::Test {
  protected:
@@ -118,89 +59,6 @@ class PostPicked : public ::testing::Test {
     ASSERT_NE(p, nullptr);
     oe04.exceptions = static_cast<PickException*>(p);
     oe04.exception_count = 0;
-  }
-
-  // A commitment record as Update Inventory leaves it, appended to the
-  // item's chain, and the item's 142 raised by it.
-  void commit(std::int32_t item, double qty, const char* order, const char* customer,
-              std::int32_t parent = 0, char kind = 'O') {
-    read(I(), item);
-    OrderChain chain{0, 0, 0, 0, C(), IN_COMMIT_NEXT.number, IN_COMMIT_PREV.number};
-    ASSERT_EQ(oe_chain_ends_slot(0, I(), &chain, IN_ITEM_FIRST_COMMIT.number), RC_OK);
-    ASSERT_EQ(dd_clear_group(2, C()), RC_OK);
-    set(C(), IN_COMMIT_ITEM, item);
-    set_text(C(), IN_COMMIT_CUSTOMER, customer);
-    set(C(), IN_COMMIT_DATE, std::int32_t{38117});
-    set_text(C(), IN_COMMIT_ORDER_NUMBER, order);
-    set(C(), IN_COMMIT_QTY, qty);
-    set(C(), IN_COMMIT_PRICE, 1.0);
-    const char k[2] = {kind, 0};
-    set_text(C(), IN_COMMIT_KIND, k);
-    set(C(), IN_COMMIT_WAREHOUSE, std::int16_t{1});
-    set(C(), IN_COMMIT_PARENT, parent == 0 ? item : parent);
-    ASSERT_EQ(oe_chain_append(&chain), RC_OK);
-    read(I(), item);
-    ASSERT_EQ(oe_chain_ends_slot(1, I(), &chain, IN_ITEM_FIRST_COMMIT.number), RC_OK);
-    set(I(), IN_ITEM_QTY_COMMITTED, get<double>(I(), IN_ITEM_QTY_COMMITTED) + qty);
-    write(I(), item);
-  }
-
-  // Adds an order of these lines for 100002 (tax area 1, carrier 1) with
-  // its lines' taxes; stock lines committed. Its header record.
-  std::int32_t add_order(const char* number, const std::vector<LineSpec>& lines,
-                         bool with_commitments = true) {
-    EXPECT_EQ(dd_clear_group(2, H()), RC_OK);
-    set_text(H(), OE_HDR_ORDER_NUMBER, number);
-    set_text(H(), OE_HDR_CUSTOMER_NUMBER, "100002");
-    set_text(H(), OE_HDR_CUSTOMER_NAME, "BAYSIDE SUPPLY");
-    set(H(), OE_HDR_CARRIER, std::uint8_t{1});
-    set(H(), OE_HDR_TAX_AREA1, std::uint8_t{1});
-    for (FieldRef f : {OE_HDR_COD, OE_HDR_EXTRA_CHARGE, OE_HDR_INSURED, OE_HDR_BILL_STATUS})
-      set_text(H(), f, "N");
-    set(H(), OE_HDR_ORDER_DATE, std::int32_t{38117});
-    std::int32_t order = 0;
-    EXPECT_EQ(rec_op(REC_GROUP_DATA, &order, H(), 'A'), RC_OK);
-    OrderChain chain{0, 0, 0, 0, L(), OE_LINE_NEXT.number, OE_LINE_PREV.number};
-    oe_ar_slot[AR_FILE_TAX_CODES] = open_ar_taxes();
-    for (const LineSpec& s : lines) {
-      EXPECT_EQ(dd_clear_group(2, L()), RC_OK);
-      set(L(), OE_LINE_ORDER_REC, order);
-      set_text(L(), OE_LINE_ITEM_NUMBER, s.number);
-      set_text(L(), OE_LINE_DESCRIPTION, s.number);
-      const char ser[2] = {s.serialized, 0};
-      set_text(L(), OE_LINE_SERIALIZED, ser);
-      set(L(), OE_LINE_ITEM_REC, s.item);
-      set(L(), OE_LINE_QTY_ORDERED, s.ordered);
-      set(L(), OE_LINE_QTY_BILLED, s.billed);
-      set(L(), OE_LINE_QTY_PICKED, s.picked);
-      set(L(), OE_LINE_QTY_BACKORDERED, s.back != 1e9 ? s.back : s.ordered - s.billed - s.picked);
-      set(L(), OE_LINE_PRICE, s.price);
-      set(L(), OE_LINE_EXTENSION, s.price * s.ordered);
-      set_text(L(), OE_LINE_TAX_FLAG, "Y");
-      set(L(), OE_LINE_COST, 2.0);
-      set(L(), OE_LINE_UNIT_WEIGHT, s.weight);
-      set(L(), OE_LINE_SHIP_DATE, std::int32_t{38120});
-      set(L(), OE_LINE_WAREHOUSE, std::int16_t{1});
-      set_text(L(), OE_LINE_DROP_SHIP, "N");
-      EXPECT_EQ(oe_chain_append(&chain), RC_OK);
-      if (s.item > 0) oe_sales_tax(s.ordered, s.price * s.ordered, 'Y', 0);
-    }
-    oe_tax_forget();
-    EXPECT_EQ(oe_chain_ends(1, OE_FILE_ORDER_HEADERS, &chain, OE_HDR_FIRST_LINE.number), RC_OK);
-    write(H(), order);
-    if (with_commitments)
-      for (const LineSpec& s : lines)
-        if (s.item > 0) commit(s.item, stock_qty(s), number, "100002");
-    return order;
-  }
-  static double stock_qty(const LineSpec& s) {
-    return s.item == kTape ? s.ordered * 24 : s.ordered;
-  }
-  static int open_ar_taxes() {
-    int slot = -1;
-    FileListEntry list[] = {{-AR_FILE_TAX_CODES, DD_LOOKUP, &slot}, {0, 0, nullptr}};
-    EXPECT_EQ(dd_open_files(AR_MODULE, "01", list), RC_OK);
-    return slot;
   }
 
   // The line records of an order in chain order.
@@ -344,6 +202,171 @@ TEST_F(PostPickedPages, FullPostPostsBothPages) {
     EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_PICKED), want) << r;
     EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_BACKORDERED), item == -2 ? 7 : 0) << r;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the picking order through the program ----
+
+class PostPickedOrder : public PostPicked {
+ protected:
+  void SetUp() override {
+    PostPicked::SetUp();
+    order_ = add_order("    1009", picking_lines());
+    lines_ = lines_of(order_);
+    read(H(), order_);
+    for (FieldRef f : kTaxFields) before_[f.number] = get<double>(H(), f);
+    for (std::int32_t item : {kWatch, kWidget, kTape, kKitDesk}) {
+      read(I(), item);
+      committed_[item] = get<double>(I(), IN_ITEM_QTY_COMMITTED);
+    }
+    rec_close_all();
+  }
+
+  // The serial numbers of a line (its chain) and of an item's list.
+  std::vector<std::string> line_serials(std::int32_t line) {
+    read(L(), line);
+    std::vector<std::string> out;
+    for (std::int32_t r = get<std::int32_t>(L(), OE_LINE_FIRST_SERIAL);
+         r != 0 && out.size() < 50;) {
+      read(S(), r);
+      out.push_back(text(S(), OE_SER_NUMBER));
+      r = get<std::int32_t>(S(), OE_SER_NEXT);
+    }
+    return out;
+  }
+  std::vector<std::string> item_serials(std::int32_t item) {
+    read(I(), item);
+    std::vector<std::string> out;
+    for (std::int32_t r = get<std::int32_t>(I(), IN_ITEM_FIRST_SERIAL);
+         r != 0 && out.size() < 50;) {
+      read(IS(), r);
+      out.push_back(text(IS(), IN_SER_NUMBER));
+      r = get<std::int32_t>(IS(), IN_SER_NEXT);
+    }
+    return out;
+  }
+  struct Box {
+    int number;
+    char kind;
+    double qty, weight, value, freight;
+  };
+  // The boxes chained from the owner's 47 in the slot.
+  std::vector<Box> boxes(int owner_slot, std::int32_t owner) {
+    read(owner_slot, owner);
+    std::vector<Box> out;
+    for (std::int32_t r = get<std::int32_t>(owner_slot, {2, 47}); r != 0 && out.size() < 50;) {
+      read(B(), r);
+      out.push_back({get<std::uint8_t>(B(), OE_BOX_NUMBER), text(B(), OE_BOX_OWNER_KIND)[0],
+                     get<double>(B(), OE_BOX_QTY), get<double>(B(), OE_BOX_WEIGHT),
+                     get<double>(B(), OE_BOX_VALUE), get<double>(B(), OE_BOX_FREIGHT)});
+      r = get<std::int32_t>(B(), OE_BOX_NEXT);
+    }
+    return out;
+  }
+  std::int32_t first_serial(std::int32_t line) {
+    read(L(), line);
+    return get<std::int32_t>(L(), OE_LINE_FIRST_SERIAL);
+  }
+
+  static constexpr FieldRef kTaxFields[] = {
+      OE_HDR_TAX_TOTAL, OE_HDR_TAXABLE_TOTAL, OE_HDR_TAX_ON_TOTAL, OE_HDR_AREA_TAX1,
+      OE_HDR_AREA_TAX2, OE_HDR_AREA_TAX3,     OE_HDR_AREA_TAX4,    OE_HDR_ORDER_TOTAL};
+
+  // The header's taxes as the order before posting plus a fresh tax of the
+  // freight total through oe_sales_tax.
+  std::map<int, double> fresh_taxes(double freight) {
+    read(H(), order_);
+    for (FieldRef f : kTaxFields) set(H(), f, before_[f.number]);
+    oe_ar_slot[AR_FILE_TAX_CODES] = open_ar_taxes();
+    oe_tax_forget();
+    oe_sales_tax(1, freight, 'Y', 0);
+    oe_tax_forget();
+    std::map<int, double> out;
+    for (FieldRef f : kTaxFields) out[f.number] = get<double>(H(), f);
+    return out;
+  }
+
+  std::int32_t order_ = 0;
+  std::vector<std::int32_t> lines_;
+  std::map<int, double> before_;
+  std::map<std::int32_t, double> committed_;
+};
+
+// The watch from GW-1003 (on file: Y) with consecutive numbers to GW-1004
+// (not on file: 149, Y), each in its own box; the other lines in boxes 1
+// and 2. Every line picked in full, the serials on the line and the new
+// number in the item's list, line, serial and order boxes with the order
+// boxes priced (box 2 over carrier 1's maximum: 173, priced on), the freight
+// and its tax on the header, no commitment changed.
+TEST_F(PostPickedOrder, FullPostWithSerialsAndBoxes) {
+  const std::string keys =
+      "F\r1009\rY\r"
+      "GW-1003\rY\r1\rY\r1\r\r"  // serial 1, consecutive, box 1
+      "Y\r\r2\r\r"               // GW-1004: 149, Y; quantity 1; box 2
+      "1\r\r"                    // widgets: box 1
+      "2\r\r"                    // tape: box 2
+      "2\r\r"                    // kits: box 2
+      + kUp + "Q\r";
+  EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos) << con_.screen();
+  for (std::int32_t line : lines_) {
+    read(L(), line);
+    EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_PICKED), get<double>(L(), OE_LINE_QTY_ORDERED));
+    EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_BACKORDERED), 0);
+  }
+  EXPECT_EQ(line_serials(lines_[0]), (std::vector<std::string>{"GW-1004", "GW-1003"}));
+  EXPECT_EQ(item_serials(kWatch),
+            (std::vector<std::string>{"GW-1001", "GW-1002", "GW-1003", "GW-1004"}));
+  const std::int32_t s1 = first_serial(lines_[0]);
+  read(S(), s1);
+  EXPECT_DOUBLE_EQ(get<double>(S(), OE_SER_QTY), 1);
+  EXPECT_DOUBLE_EQ(get<double>(S(), OE_SER_COST), 2.0);
+  EXPECT_DOUBLE_EQ(get<double>(S(), OE_SER_PRICE), 650);
+  const std::int32_t s2 = get<std::int32_t>(S(), OE_SER_NEXT);
+  ASSERT_EQ(boxes(S(), s1).size(), 1u);
+  EXPECT_EQ(boxes(S(), s1)[0].number, 2);
+  EXPECT_EQ(boxes(S(), s1)[0].kind, 'S');
+  EXPECT_EQ(boxes(S(), s2)[0].number, 1);
+  const std::vector<Box> widget = boxes(L(), lines_[1]);
+  ASSERT_EQ(widget.size(), 1u);
+  EXPECT_EQ(widget[0].kind, 'D');
+  EXPECT_DOUBLE_EQ(widget[0].qty, 5);
+  EXPECT_DOUBLE_EQ(widget[0].weight, 5);
+  EXPECT_DOUBLE_EQ(widget[0].value, 22.5);
+  const std::vector<Box> order = boxes(H(), order_);
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0].number, 1);
+  EXPECT_EQ(order[0].kind, 'M');
+  EXPECT_DOUBLE_EQ(order[0].qty, 0);
+  EXPECT_NEAR(order[0].weight, 5.3, 1e-9);
+  EXPECT_NEAR(order[0].value, 672.5, 1e-9);
+  EXPECT_NEAR(order[0].freight, 10.95, 1e-9);  // carrier 1: the break of 10
+  EXPECT_EQ(order[1].number, 2);
+  EXPECT_NEAR(order[1].weight, 491.3, 1e-9);
+  EXPECT_NEAR(order[1].value, 3242, 1e-9);
+  // Carrier 1 has no break that high; carrier 3 by value: 65 at 1000 and
+  // five steps of 12 to 3500.
+  EXPECT_NEAR(order[1].freight, 125, 1e-9);
+  read(H(), order_);
+  EXPECT_NEAR(get<double>(H(), OE_HDR_FREIGHT_TOTAL), 135.95, 1e-9);
+  const std::map<int, double> want = fresh_taxes(135.95);
+  read(H(), order_);
+  for (FieldRef f : kTaxFields) {
+    if (f.number == OE_HDR_ORDER_TOTAL.number) continue;
+    EXPECT_NEAR(get<double>(H(), f), want.at(f.number), 1e-9) << f.number;
+  }
+  EXPECT_NEAR(get<double>(H(), OE_HDR_ORDER_TOTAL),
+              before_[OE_HDR_ORDER_TOTAL.number] + 135.95 +
+                  (want.at(OE_HDR_TAX_TOTAL.number) - before_[OE_HDR_TAX_TOTAL.number]),
+              1e-9);
+  for (auto [item, qty] : committed_) {
+    read(I(), item);
+    EXPECT_DOUBLE_EQ(get<double>(I(), IN_ITEM_QTY_COMMITTED), qty) << item;
+  }
+  std::string faults;
+  EXPECT_EQ(demo_.check(&faults), 0) << faults;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 void KXOE00();  // the module menu (oe/oe_menu.h)
 void KXOE01();  // Prepare Orders (oe/prepare_orders.cpp)
 void KXOE02();  // Print Orders (oe/print_orders.cpp)
+void KXOE03();  // Print Picking List (oe/print_picking_list.cpp)
 void KXOE04();  // Post Picked Items (oe/post_picked_items.cpp)
 void KXOE50();  // System Defaults (oe/system_defaults.cpp)
 void KXOE51();  // Delete Orders (oe/delete_orders.cpp)

@@ -56,7 +56,7 @@ const DispatchEntry kxoe0302_table[] = {
     {"KXOE00", nullptr, "00"},
     {"KXOE01", nullptr, "00"},
     {"KXOE02", nullptr, "00"},
-    {"KXOE03", nullptr, "03"},
+    {"KXOE03", KXOE03, "03"},
     {"KXOE04", nullptr, "01"},
     {"KXOE05", nullptr, "01"},
     {"KXOE06", nullptr, "01"},

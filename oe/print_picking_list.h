@@ -179,8 +179,9 @@ int oe03_print_line(double total);
 void oe03_print_orders();
 void oe03_print_items();
 
-// The item's total to pick over its qualifying lines from the line-item index
-// (the lines and headers buffers are read again for the line `line` after).
+// The item's total to pick over its qualifying lines from the line-item index,
+// in the item's own units (the lines and headers buffers are read again for
+// the line `line` after).
 double oe03_item_total(std::int32_t line);
 
 // The quantity to pick of the line in the lines slot's buffer, converted to

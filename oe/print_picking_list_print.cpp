@@ -450,7 +450,7 @@ int oe03_print_line(double total) {
   const Oe03Quantities q = oe03_line_quantities();
   if (oe03_left_out(q, items_mode(), items_mode() && oe03.sorted_run)) return 1;
   const double pick = oe03_to_pick(q);
-  p.quantity = convert(items_mode() ? total : pick);
+  p.quantity = convert(items_mode() ? total : pick);  // total: in the item's own units
   (void)dd_get_field(OE_LINE_ITEM_NUMBER.group, OE_LINE_ITEM_NUMBER.number, p.item_number, l);
   print_checked(sections().line);
   if (f.inventory && item > 0) item_texts(sections().item_text);
@@ -482,7 +482,7 @@ double oe03_item_total(std::int32_t line) {
     if (oe03_left_out(oe03_line_quantities(), true, false)) continue;
     if (!read(f.headers, field<std::int32_t>(OE_LINE_ORDER_REC, f.lines)) || !oe03_order_selected())
       continue;
-    sum += oe03_line_converted();
+    sum += oe03_to_pick(oe03_line_quantities());
   }
   if (read(f.lines, line)) (void)read(f.headers, field<std::int32_t>(OE_LINE_ORDER_REC, f.lines));
   return sum;
@@ -751,7 +751,7 @@ double sorted_total() {
   for (std::int32_t n = sorted.at; n <= sorted.header.count && read_work(n, &r); ++n) {
     if (!same_group(r, sorted.record) || std::strcmp(r.item, sorted.record.item) != 0) break;
     if (!still_current(r) || oe03_left_out(oe03_line_quantities(), true, true)) continue;
-    sum += oe03_line_converted();
+    sum += oe03_to_pick(oe03_line_quantities());
   }
   (void)still_current(sorted.record);
   return sum;

@@ -68,7 +68,8 @@ Outcome run_program(const std::string& path, const std::vector<std::string>& arg
   // closes the pipe first: the write then fails with EPIPE instead of
   // killing the test with SIGPIPE. The child was forked with the default
   // action, so the program's own handling of the signal is unchanged.
-  struct sigaction quiet{}, saved{};
+  struct sigaction quiet {
+  }, saved{};
   quiet.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &quiet, &saved);
   (void)!write(in[1], keys.data(), keys.size());
@@ -348,9 +349,11 @@ TEST(Overlays, EachExecutableAloneFailsDownToTheEndOfTheRun) {
     fs::copy_file(bin((std::string(name) + ".EXE").c_str()), exe);
     const Outcome r = run_program(exe, {}, d.path(), {});
     EXPECT_EQ(r.status, 1) << name << r.out;
-    // The module menus (program 0, in each module's first executable) run and
-    // send the station, which has no configuration, to the station utility.
-    const bool menu = std::string(name).substr(4) == "0002";
+    // The executables that hold their own number's program (the module menus,
+    // program 0 in each module's first executable; Print Picking List, program
+    // 3 in KXOE0302) run it, and it sends the station, which has no
+    // configuration, to the station utility.
+    const bool menu = std::string(name).substr(4) == "0002" || std::string(name) == "KXOE0302";
     const std::string failed = menu ? "UTIL0202" : name;
     EXPECT_NE(r.out.find("Error in loading overlay -" + failed + ".OVR, code: x'0001'"),
               std::string::npos)

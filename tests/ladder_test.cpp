@@ -68,8 +68,7 @@ Outcome run_program(const std::string& path, const std::vector<std::string>& arg
   // closes the pipe first: the write then fails with EPIPE instead of
   // killing the test with SIGPIPE. The child was forked with the default
   // action, so the program's own handling of the signal is unchanged.
-  struct sigaction quiet {
-  }, saved{};
+  struct sigaction quiet{}, saved{};
   quiet.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &quiet, &saved);
   (void)!write(in[1], keys.data(), keys.size());

@@ -231,7 +231,7 @@ int oe_release_line(std::int32_t item, double amount, const OeCommitMatch& m, bo
   k.match.kind = 0;
   k.match.match_date = false;
   k.match.match_parent = false;
-  const OeKitFiles files{items(), oe_in_slot[IN_FILE_COMPONENTS], section};
+  const OeKitFiles files{items(), oe_in_slot[IN_FILE_COMPONENTS], section, nullptr};
   return oe_kit_walk(files, item, amount, release_component, &k);
 }
 

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,10 +135,13 @@ class Orders : public ::testing::Test {
     set_dbl(l, line, OE_LINE_QTY_TO_COMMIT, pending);
   }
 
-  // Appends a commitment record to item `item`'s chain; its record number.
+  // Appends a commitment record to item `item`'s chain (parent -1: the item
+  // itself, as Update Inventory writes the line's own item); its record
+  // number.
   static std::int32_t add_commit(std::int32_t item, const char* customer, const char* order,
                                  std::int16_t warehouse, double qty, char kind = 'O',
-                                 std::int32_t parent = 0, std::int32_t date = 38117) {
+                                 std::int32_t parent = -1, std::int32_t date = 38117) {
+    if (parent < 0) parent = item;
     std::int32_t n = item;
     EXPECT_EQ(rec_op(REC_GROUP_DATA, &n, items(), 'G'), RC_OK);
     OrderChain chain{};
@@ -226,8 +233,10 @@ class Orders : public ::testing::Test {
   // takes the order away on a fresh data set, and what is left of its
   // commitment record and of item 5's committed quantity is checked; another
   // order's record of 7 stays.
+  // With `deleted_line` every row's line is one deleted in Prepare Orders
+  // (71 = -2) and only the line goes, as Update Inventory removes it.
   template <typename Remove>
-  void check_give_back(Remove remove) {
+  void check_give_back(Remove remove, bool deleted_line = false) {
     struct Case {
       const char* what;
       double ordered, billed, back, picked, pending;
@@ -247,14 +256,15 @@ class Orders : public ::testing::Test {
       SCOPED_TRACE(c.what);
       fresh();
       const int l = oe_slot[OE_FILE_ORDER_LINES];
+      const std::int32_t item_rec = deleted_line ? -2 : c.item_rec;
       set_line(kLine1002, c.ordered, c.billed, c.back, c.picked, c.pending);
-      set_lng(l, kLine1002, OE_LINE_ITEM_REC, c.item_rec);
+      set_lng(l, kLine1002, OE_LINE_ITEM_REC, item_rec);
       add_commit(kPaint, "100001", "    1001", 1, 7);
       if (c.posted > 0) add_commit(kPaint, kCustomer1002, "    1002", 1, c.posted);
       // Prepare committed the pending change at once; a deleted line's
       // posted quantity was taken off the item already.
-      const double pending_in = c.item_rec > 0 && c.pending > 0 ? c.pending : 0;
-      set_committed(kPaint, 7 + (c.item_rec > 0 ? c.posted : 0) + pending_in);
+      const double pending_in = item_rec > 0 && c.pending > 0 ? c.pending : 0;
+      set_committed(kPaint, 7 + (item_rec > 0 ? c.posted : 0) + pending_in);
 
       ASSERT_EQ(remove(), RC_OK);
 
@@ -268,9 +278,20 @@ class Orders : public ::testing::Test {
       EXPECT_DOUBLE_EQ(committed(kPaint), 7 + c.left);
       ASSERT_EQ(commits_of("    1001").size(), 1u);
       EXPECT_DOUBLE_EQ(commits_of("    1001")[0].quantity, 7);
-      EXPECT_FALSE(in_use(oe_slot[OE_FILE_ORDER_HEADERS], kOrder1002));
+      EXPECT_EQ(in_use(oe_slot[OE_FILE_ORDER_HEADERS], kOrder1002), deleted_line);
       EXPECT_FALSE(in_use(oe_slot[OE_FILE_ORDER_LINES], kLine1002));
     }
+  }
+
+  // Every data file of the company: its name and bytes.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(data_dir() + "user/")) {
+      std::ifstream in(e.path(), std::ios::binary);
+      out[e.path().filename().string()] =
+          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return out;
   }
 
   std::string data_dir() const { return dir_->path() + "d/"; }

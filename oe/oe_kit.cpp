@@ -76,6 +76,7 @@ int step(Walk& w) {
   c.level = w.depth + 1;
   if (c.level > OE_KIT_MAX_LEVEL || on_path(w, c.item)) {
     (void)msg_report(w.files.section, OE_MSG_KIT_NESTED, item.number);
+    if (w.files.refused != nullptr) ++*w.files.refused;
     return RC_OK;
   }
   c.quantity = c.per_kit * kit.quantity;

@@ -55,6 +55,7 @@ struct OeKitFiles {
   int items;       // slot of inventory file 1
   int components;  // slot of inventory file 9
   int section;     // the caller's message section, for message 610
+  int* refused;    // counts the components refused with message 610 (may be null)
 };
 
 // Walks the components of item record `kit` at `quantity`. 0 when every

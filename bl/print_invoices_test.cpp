@@ -5,23 +5,28 @@
 // Reprint keeping what it prints 'Y'.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "bl/bl_invoice_print.h"
 #include "bl/bl_programs.h"
 #include "bl/bl_records.h"
+#include "bl/change_process_sequence.h"
 #include "lib/dd.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "lib/ses.h"
+#include "platform/os_calls.h"
 #include "platform/os_clock.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
+#include "tools/kit/kit.h"
 
 namespace {
 
@@ -217,6 +222,137 @@ TEST_F(PrintInvoices, PrepareInvoicesFindsItsLayoutAsProgramTen) {
     EXPECT_EQ(bl04_check_invoice_layout(), c.answer) << c.layout;
     EXPECT_EQ(ses_program_number, BL04_PROGRAM);
     rec_close_all();
+  }
+}
+
+// ---- the mark between stations, a failing mark, a process sequence ----
+
+// The header's bytes on disk (record r of the headers file, 545 bytes).
+constexpr std::size_t kHeaderSize = 545;
+constexpr std::size_t kStatusOffset = 421;  // field 50
+char status_on_disk(const std::string& path, std::int32_t r) {
+  const std::string file = slurp(path);
+  const std::size_t at = static_cast<std::size_t>(r) * kHeaderSize + kStatusOffset;
+  return at < file.size() ? file[at] : '?';
+}
+
+// The waits of the status write go through the sleep entry of the call
+// table: the first lets the test look at the file and free the header.
+std::function<void()> g_on_sleep;
+int (*g_real_sleep)(long) = nullptr;
+int sleep_hook(long ns) {
+  if (g_on_sleep) {
+    const auto f = std::move(g_on_sleep);
+    g_on_sleep = nullptr;
+    f();
+  }
+  return g_real_sleep(ns);
+}
+
+// Another station holds 5001's header: the invoice is printed, its 'Y'
+// waits until the lock is given back, and then reaches the file.
+TEST_F(PrintInvoices, AHeldHeaderDelaysTheMarkUntilItIsReleased) {
+  const std::string headers = demo_.user() + "KXBL0101.DAT";
+  LockStation other("KXBL", "01", BL_FILE_INVOICE_HEADERS);
+  ASSERT_TRUE(other.hold(1));
+  char while_held = 0;
+  bool waited = false;
+  g_real_sleep = os_calls.sleep_ns;
+  os_calls.sleep_ns = sleep_hook;
+  g_on_sleep = [&] {
+    waited = true;
+    while_held = status_on_disk(headers, 1);
+    other.release();
+  };
+  const std::string out = run({.invoice_to = "5001"});
+  os_calls.sleep_ns = g_real_sleep;
+  g_on_sleep = nullptr;
+  EXPECT_TRUE(has(out, "5001")) << out;
+  EXPECT_TRUE(waited) << "the mark never waited for the lock";
+  EXPECT_EQ(while_held, 'N');
+  EXPECT_EQ(status(1), "Y");
+  EXPECT_TRUE(other.can_lock(1));  // the program gave the lock back
+}
+
+// A write of a whole header fails (the status write): the record layer
+// reports it (its window waits for a key), the run ends; 5001 stays unmarked and 5002, after it, is
+// neither printed nor marked.
+std::size_t g_fail_len = 0;
+int g_failed = 0;
+long (*g_real_pwrite)(int, const void*, std::size_t, long) = nullptr;
+long failing_pwrite(int fd, const void* buf, std::size_t n, long offset) {
+  if (g_failed == 0 && n == g_fail_len) {
+    ++g_failed;
+    errno = EIO;
+    return -1;
+  }
+  return g_real_pwrite(fd, buf, n, offset);
+}
+
+TEST_F(PrintInvoices, AFailedMarkIsReportedAndEndsTheRun) {
+  g_fail_len = kHeaderSize;
+  g_failed = 0;
+  g_real_pwrite = os_calls.pwrite;
+  os_calls.pwrite = failing_pwrite;
+  const std::string out = demo_.user() + "INV.TXT";
+  std::remove(out.c_str());
+  const std::string before = "P\r1\r\r" + Ranges{}.keys() + "F\r" + out + "\r!!";
+  con_.type(before + " Q\r");  // the window takes a key
+  (void)run_program(KXBL10);
+  os_calls.pwrite = g_real_pwrite;
+  EXPECT_EQ(g_failed, 1);
+  bool reported = false;  // the write's failure in the record layer's window
+  for (std::size_t k = before.size() - 2; k < before.size() + 3; ++k)
+    reported = reported || con_.screen_at_key(k).find("System Error") != std::string::npos;
+  EXPECT_TRUE(reported) << con_.screen();
+  const std::string printed = slurp(out);
+  EXPECT_TRUE(has(printed, "5001")) << printed;
+  EXPECT_FALSE(has(printed, "5002")) << printed;
+  EXPECT_EQ(status(1), "N");
+  EXPECT_EQ(status(2), "N");
+}
+
+// A process sequence on the salesperson and the invoice number (the
+// dictionary rewritten as Change Process Sequence does, the index rebuilt by
+// the kit): 5002 given salesperson 3 prints for 1 to 5 after 5001
+// (salesperson 1), alone for 3 to 5, and neither prints for 4 to 5.
+TEST_F(PrintInvoices, AProcessSequenceOnTheSalespersonPrintsInItsOrder) {
+  const std::int16_t three = 3;
+  set_field(BL_FILE_INVOICE_HEADERS, 2, BL_HDR_SALESPERSON.number, &three);
+  {
+    std::snprintf(ses_company, sizeof ses_company, "01");
+    int key_slot = -1;
+    FileListEntry list[] = {{-8, DD_EXCLUSIVE, &key_slot}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
+    Bl52Key k;
+    k.rows[0] = bl52_row_of_field(BL_HDR_SALESPERSON.number);
+    k.rows[1] = bl52_row_of_field(BL_HDR_INVOICE_NUMBER.number);
+    k.count = 2;
+    ASSERT_EQ(bl52_write_key(k, key_slot), RC_OK);
+    rec_close_all();
+    KitContext ctx;
+    ASSERT_EQ(kit_prepare(ctx, demo_.root(), "", false), 0);
+    ASSERT_NE(kit_reindex_step, nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(kit_reindex_step(ctx, "KXBL0101.DAT"), 0);
+    (void)testing::internal::GetCapturedStdout();
+    rec_close_all();
+  }
+  struct Case {
+    const char* from;
+    const char* to;
+    bool first, second;
+  };
+  for (const Case c : {Case{"1", "5", true, true}, Case{"3", "5", false, true},
+                       Case{"4", "5", false, false}, Case{"1", "2", true, false}}) {
+    const std::string out = run({.sales_from = c.from, .sales_to = c.to}, "2\r");
+    EXPECT_EQ(has(out, "5001"), c.first) << c.from << "-" << c.to << "\n" << out;
+    EXPECT_EQ(has(out, "5002"), c.second) << c.from << "-" << c.to;
+    if (c.first && c.second) {
+      EXPECT_LT(out.find("Invoice     5001"), out.find("Invoice     5002"));
+    }
+    set_field(BL_FILE_INVOICE_HEADERS, 1, BL_HDR_STATUS.number, "N");
+    set_field(BL_FILE_INVOICE_HEADERS, 2, BL_HDR_STATUS.number, "N");
   }
 }
 

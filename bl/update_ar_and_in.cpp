@@ -321,9 +321,9 @@ int pass_inventory() {
   return RC_OK;
 }
 
-// Pass 2 on the header in hand (record n, status 'Y'): 0, or the first
-// failing code, which ends the run with the header still 'Y'.
-int post_receivables(std::int32_t n) {
+}  // namespace
+
+int bl08_post_receivables(std::int32_t n) {
   read_invoice_keys();
   if (bl08_in_range() == 0) return RC_OK;
   bl08->header = n;
@@ -353,12 +353,13 @@ int post_receivables(std::int32_t n) {
   return put(h, n);
 }
 
+namespace {
 int pass_receivables() {
   std::uint8_t key[kKeyLen] = {};
   const int h = bl_slot[BL_FILE_INVOICE_HEADERS];
   for (std::int32_t n; (n = next_invoice(key)) != 0;) {
     if (field_letter(h, BL_HDR_STATUS) != BL_STATUS_PRINTED) continue;
-    if (const int rc = post_receivables(n); rc != RC_OK) return rc;
+    if (const int rc = bl08_post_receivables(n); rc != RC_OK) return rc;
   }
   return RC_OK;
 }

@@ -90,6 +90,12 @@ void bl08_load_unit_class();
 [[nodiscard]] int bl08_post_warehouse(int owner_slot, double q, std::int32_t owner, int kind);
 [[nodiscard]] int bl08_check_in_capacity();
 
+// Pass 2 on the header in hand in the headers buffer (record n, status
+// 'Y'): the range test, the check for an invoice posted in part before
+// (611, passed over), the room check, the customer, then every posting step
+// and the header marked 'U'. 0, or the first failing code, which ends the
+// run with the header still 'Y'.
+[[nodiscard]] int bl08_post_receivables(std::int32_t n);
 // Pass 2 on the invoice in hand (bl/update_ar_and_in_receivables.cpp): the
 // room check (0, or 1 after message 31), the customer found or added, the
 // open item, the lines with their discounts, freight and charge, the journal

@@ -436,6 +436,7 @@ class UpdateReceivablesEndToEnd : public UpdateArAndInEndToEnd {
     ASSERT_TRUE(t.wait_for("Select- Quit,Help,Date,New,#:", 5000, 22)) << t.screen();
     t.type("8\r");
     ASSERT_TRUE(t.wait_for(kMenu, 5000, 22)) << t.screen();
+    t.settle(150);
     dialogue(t, "Y");
     t.type("Q\r");
     t.settle(300);

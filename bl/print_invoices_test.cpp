@@ -356,4 +356,72 @@ TEST_F(PrintInvoices, AProcessSequenceOnTheSalespersonPrintsInItsOrder) {
   }
 }
 
+// ---- the discount sections and continuation pages against golden texts ----
+
+// The golden text of a print (bl/testdata/print_invoices/). With
+// KX_UPDATE_GOLDEN set the printed text replaces it, to be read and checked
+// by eye before it is committed.
+std::string golden(const std::string& name, const std::string& printed) {
+  const std::string path = std::string(KX_SOURCE_DIR) + "/bl/testdata/print_invoices/" + name;
+  if (std::getenv("KX_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << printed;
+  return slurp(path);
+}
+
+// 5001 with its widget line discounted 10 %: the discount sections
+// throughout (the heading with "Disc %", the discounted line's section and
+// the others' without the percent, the discount headings and totals).
+TEST_F(PrintInvoices, ADiscountedLinePrintsTheDiscountSections) {
+  const double ten = 10.0, net = 40.5, discount = 4.5;
+  set_field(BL_FILE_INVOICE_LINES, 1, BL_LINE_DISCOUNT_PCT.number, &ten);
+  set_field(BL_FILE_INVOICE_LINES, 1, BL_LINE_EXTENSION.number, &net);
+  set_field(BL_FILE_INVOICE_HEADERS, 1, 35, &discount);  // the header's discount total
+  const std::string out = run({.invoice_to = "5001"});
+  EXPECT_NE(out.find("Disc%"), std::string::npos) << out;
+  EXPECT_EQ(out, golden("discounted_5001.txt", out));
+}
+
+// 5001 with 30 more widget lines (copies of its first, without boxes, at the
+// end of its chain): the lines run over the page, which ends with
+// "Continued", the next page starts with the continuation heading and the
+// column headings again, and the totals stand at the foot of the last page.
+TEST_F(PrintInvoices, ALongInvoiceContinuesOnTheNextPages) {
+  {
+    int slot = -1, headers = -1;
+    FileListEntry list[] = {{-BL_FILE_INVOICE_LINES, DD_SHARED, &slot},
+                            {-BL_FILE_INVOICE_HEADERS, DD_SHARED, &headers},
+                            {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
+    std::int32_t last = 2;  // 5001's last line
+    const std::int32_t none = 0;
+    for (int i = 0; i < 30; ++i) {
+      std::int32_t n = 1;
+      ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'G'), RC_OK);
+      for (FieldRef f : {BL_LINE_NEXT, BL_LINE_FIRST_BOX, BL_LINE_LAST_BOX})
+        ASSERT_EQ(dd_put_field(2, f.number, &none, slot), RC_OK);
+      ASSERT_EQ(dd_put_field(2, BL_LINE_PREV.number, &last, slot), RC_OK);
+      std::int32_t added = 0;
+      ASSERT_EQ(rec_op(REC_GROUP_DATA, &added, slot, 'A'), RC_OK);
+      std::int32_t prev = last;
+      ASSERT_EQ(rec_op(REC_GROUP_DATA, &prev, slot, 'G'), RC_OK);
+      ASSERT_EQ(dd_put_field(2, BL_LINE_NEXT.number, &added, slot), RC_OK);
+      ASSERT_EQ(rec_op(REC_GROUP_DATA, &prev, slot, 'P'), RC_OK);
+      last = added;
+    }
+    std::int32_t h = 1;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &h, headers, 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_HDR_LAST_LINE.number, &last, headers), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &h, headers, 'P'), RC_OK);
+    rec_close_all();
+  }
+  const std::string out = run({.invoice_to = "5001"});
+  EXPECT_NE(out.find("Continued"), std::string::npos) << out;
+  std::size_t widgets = 0;
+  for (std::size_t at = out.find("WIDGET-100"); at != std::string::npos;
+       at = out.find("WIDGET-100", at + 1))
+    ++widgets;
+  EXPECT_GE(widgets, 31u);
+  EXPECT_EQ(status(1), "Y");
+  EXPECT_EQ(out, golden("continued_5001.txt", out));
+}
+
 }  // namespace

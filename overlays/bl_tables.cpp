@@ -67,7 +67,7 @@ const DispatchEntry kxbl0302_table[] = {
     {"KXBL04", nullptr, "01"},
     {"KXBL05", nullptr, "04"},
     {"KXBL06", KXBL06, "03"},
-    {"KXBL07", nullptr, "03"},
+    {"KXBL07", KXBL07, "03"},
     {"KXBL08", nullptr, "02"},
     {"KXBL09", nullptr, "04"},
     {"KXBL10", nullptr, "04"},

@@ -5,7 +5,9 @@
 // to "Printed Only" lists the printed invoice alone, without lines.
 // Department Summary (KXBL06): the summary by account, then with the
 // department breakdown through SORT00 and the resumed run, the work file
-// gone afterwards. The billing files are the same bytes afterwards.
+// gone afterwards. Carrier Recap (KXBL07): "Zone Order" of the packages
+// shipped 05.14.04 through SORT00. The billing files are the same bytes
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -145,6 +147,34 @@ TEST_F(BillingReportsEndToEnd, DepartmentSummaryWithItsBreakdownThroughTheSort) 
     work_files += e.path().filename().string().find("WK.DAT") != std::string::npos ? 1 : 0;
   EXPECT_EQ(work_files, 0u) << "the work file was left";
   EXPECT_EQ(billing_files(user()), before) << "the summary wrote to a billing file";
+}
+
+TEST_F(BillingReportsEndToEnd, CarrierRecapInZoneOrderThroughTheSort) {
+  const auto before = billing_files(user());
+  std::vector<std::string> argv = {bin_dir() + "KXBL0002.EXE"};
+  std::vector<std::string> env = {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
+                                  "TERMNO=1"};
+  for (const std::string& e : Terminal::fixed_clock_env(kWorkingDay)) env.push_back(e);
+  Terminal t(argv, Terminal::default_env(env));
+  ASSERT_TRUE(t.wait_for(kModuleMenu, 5000, 22)) << t.screen();
+  t.type("7\r");
+  const char* menu = "Select- Quit,Invoice Order,Zone Order:";
+  ASSERT_TRUE(t.wait_for(menu, 5000, 22)) << t.screen();
+  t.type("Z\r");
+  ASSERT_TRUE(t.wait_for("Layout Number", 3000)) << t.screen();
+  t.type("1\r");
+  ASSERT_TRUE(t.wait_for("Ship Date", 3000)) << t.screen();
+  t.type("\r\r\r\r\r05.14.04\r");
+  ASSERT_TRUE(t.wait_for("Summary Only", 3000)) << t.screen();
+  t.type("\r");
+  ASSERT_TRUE(t.wait_for(kDestination, 10000)) << t.screen();
+  const std::string out = user() + "REC.TXT";
+  t.type("F\r" + out + "\r");
+  ASSERT_TRUE(t.wait_for(menu, 5000, 22)) << t.screen();
+  const std::string printed = text_of(out);
+  EXPECT_EQ(printed, golden("carrier_recap_zone_order.txt", printed));
+  EXPECT_NE(printed.find("Zone 02"), std::string::npos) << printed;
+  EXPECT_EQ(billing_files(user()), before) << "the recap wrote to a billing file";
 }
 
 }  // namespace

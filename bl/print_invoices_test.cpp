@@ -5,6 +5,7 @@
 // Reprint keeping what it prints 'Y'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -380,48 +381,68 @@ TEST_F(PrintInvoices, ADiscountedLinePrintsTheDiscountSections) {
   EXPECT_EQ(out, golden("discounted_5001.txt", out));
 }
 
-// 5001 with 30 more widget lines (copies of its first, without boxes, at the
-// end of its chain): the lines run over the page, which ends with
-// "Continued", the next page starts with the continuation heading and the
-// column headings again, and the totals stand at the foot of the last page.
-TEST_F(PrintInvoices, ALongInvoiceContinuesOnTheNextPages) {
-  {
-    int slot = -1, headers = -1;
-    FileListEntry list[] = {{-BL_FILE_INVOICE_LINES, DD_SHARED, &slot},
-                            {-BL_FILE_INVOICE_HEADERS, DD_SHARED, &headers},
-                            {0, 0, nullptr}};
-    ASSERT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
-    std::int32_t last = 2;  // 5001's last line
-    const std::int32_t none = 0;
-    for (int i = 0; i < 30; ++i) {
-      std::int32_t n = 1;
-      ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'G'), RC_OK);
-      for (FieldRef f : {BL_LINE_NEXT, BL_LINE_FIRST_BOX, BL_LINE_LAST_BOX})
-        ASSERT_EQ(dd_put_field(2, f.number, &none, slot), RC_OK);
-      ASSERT_EQ(dd_put_field(2, BL_LINE_PREV.number, &last, slot), RC_OK);
-      std::int32_t added = 0;
-      ASSERT_EQ(rec_op(REC_GROUP_DATA, &added, slot, 'A'), RC_OK);
-      std::int32_t prev = last;
-      ASSERT_EQ(rec_op(REC_GROUP_DATA, &prev, slot, 'G'), RC_OK);
-      ASSERT_EQ(dd_put_field(2, BL_LINE_NEXT.number, &added, slot), RC_OK);
-      ASSERT_EQ(rec_op(REC_GROUP_DATA, &prev, slot, 'P'), RC_OK);
-      last = added;
-    }
-    std::int32_t h = 1;
-    ASSERT_EQ(rec_op(REC_GROUP_DATA, &h, headers, 'G'), RC_OK);
-    ASSERT_EQ(dd_put_field(2, BL_HDR_LAST_LINE.number, &last, headers), RC_OK);
-    ASSERT_EQ(rec_op(REC_GROUP_DATA, &h, headers, 'P'), RC_OK);
-    rec_close_all();
+// Appends `count` copies of 5001's first line (without boxes) to the end of
+// its chain.
+void append_widget_lines(int count) {
+  int slot = -1, headers = -1;
+  FileListEntry list[] = {{-BL_FILE_INVOICE_LINES, DD_SHARED, &slot},
+                          {-BL_FILE_INVOICE_HEADERS, DD_SHARED, &headers},
+                          {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
+  std::int32_t last = 2;  // 5001's last line
+  const std::int32_t none = 0;
+  for (int i = 0; i < count; ++i) {
+    std::int32_t n = 1;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'G'), RC_OK);
+    for (FieldRef f : {BL_LINE_NEXT, BL_LINE_FIRST_BOX, BL_LINE_LAST_BOX})
+      ASSERT_EQ(dd_put_field(2, f.number, &none, slot), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_LINE_PREV.number, &last, slot), RC_OK);
+    std::int32_t added = 0;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &added, slot, 'A'), RC_OK);
+    std::int32_t prev = last;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &prev, slot, 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_LINE_NEXT.number, &added, slot), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &prev, slot, 'P'), RC_OK);
+    last = added;
   }
+  std::int32_t h = 1;
+  ASSERT_EQ(rec_op(REC_GROUP_DATA, &h, headers, 'G'), RC_OK);
+  ASSERT_EQ(dd_put_field(2, BL_HDR_LAST_LINE.number, &last, headers), RC_OK);
+  ASSERT_EQ(rec_op(REC_GROUP_DATA, &h, headers, 'P'), RC_OK);
+  rec_close_all();
+}
+
+// The page (from 1) of each line of a print: 66 lines a page.
+int page_of(const std::string& out, std::size_t at) {
+  return 1 +
+         static_cast<int>(std::count(out.begin(), out.begin() + static_cast<long>(at), '\n')) / 66;
+}
+
+// 5001 with 30 more widget lines: the lines run over the page, which ends
+// with "Continued", the next page starts with the continuation heading and
+// the column headings again, and the totals, filled down to the foot, stand
+// at the foot of the last page (3) with its last line.
+TEST_F(PrintInvoices, ALongInvoiceContinuesOnTheNextPages) {
+  append_widget_lines(30);
   const std::string out = run({.invoice_to = "5001"});
   EXPECT_NE(out.find("Continued"), std::string::npos) << out;
-  std::size_t widgets = 0;
-  for (std::size_t at = out.find("WIDGET-100"); at != std::string::npos;
-       at = out.find("WIDGET-100", at + 1))
-    ++widgets;
-  EXPECT_GE(widgets, 31u);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3 * 66);
+  EXPECT_EQ(page_of(out, out.find("TOTAL")), 3);
+  EXPECT_EQ(page_of(out, out.rfind("WIDGET-100")), 3);
   EXPECT_EQ(status(1), "Y");
   EXPECT_EQ(out, golden("continued_5001.txt", out));
+}
+
+// Five lines more leave no room for the totals under the last line: they
+// go to a page of their own (4), after "Continued" on page 3.
+TEST_F(PrintInvoices, TotalsThatDoNotFitGoToANewPage) {
+  append_widget_lines(35);
+  const std::string out = run({.invoice_to = "5001"});
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4 * 66);
+  EXPECT_EQ(page_of(out, out.rfind("WIDGET-100")), 3);
+  EXPECT_EQ(page_of(out, out.find("TOTAL")), 4);
+  EXPECT_EQ(page_of(out, out.rfind("Continued")), 3);
+  EXPECT_EQ(out, golden("totals_moved_5001.txt", out));
 }
 
 }  // namespace

@@ -139,6 +139,7 @@ int release(double r, const Correction& c, double* left) {
       rc = lower_commitment(found, r);
       r = 0;
     } else {
+      r -= have;
       OrderChain chain{0, 0, 0, 0, slot, IN_COMMIT_NEXT.number, IN_COMMIT_PREV.number};
       rc = oe_chain_ends_slot(0, items(), &chain, IN_ITEM_FIRST_COMMIT.number);
       if (rc == RC_OK) rc = oe04_chain_remove(&chain, found);
@@ -173,13 +174,11 @@ int correct_item(std::int32_t item, std::int32_t parent, double q, char kind, Co
       if (on_hand > before) *pass = q <= on_hand - before ? 0 : q - (on_hand - before);
     }
   } else if (rc == RC_OK) {
-    // Releasing: the item's records read again after each removal.
+    // Releasing: the item's buffer keeps its chain ends as the removals
+    // leave them.
     const double r = -q;
     double left = r;
     rc = release(r, c, &left);
-    std::int32_t again = item;
-    const int reread = rec_op(REC_GROUP_DATA, &again, items(), 'G');
-    if (rc == RC_OK) rc = reread;
     change = -(r - left);
     *pass = q;
   }

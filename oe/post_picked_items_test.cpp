@@ -370,3 +370,247 @@ TEST_F(PostPickedOrder, FullPostWithSerialsAndBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the commitment correction ----
+
+class PostPickedCommit : public PostPicked {
+ protected:
+  Oe04CommitKey key(const char* order = "    1009") {
+    Oe04CommitKey k{};
+    std::strcpy(k.order_number, order);
+    std::strcpy(k.customer, "100002");
+    k.warehouse = 1;
+    k.date = 38117;
+    k.price = 4.5;
+    return k;
+  }
+  struct Commitment {
+    std::int32_t record;
+    std::string order;
+    double qty;
+    std::string kind;
+    std::int32_t parent;
+  };
+  // The item's chain walked forwards, checked against the walk backwards.
+  std::vector<Commitment> chain(std::int32_t item) {
+    read(I(), item);
+    const auto first = get<std::int32_t>(I(), IN_ITEM_FIRST_COMMIT);
+    const auto last = get<std::int32_t>(I(), IN_ITEM_LAST_COMMIT);
+    std::vector<Commitment> out;
+    std::int32_t prev = 0;
+    for (std::int32_t r = first; r != 0 && out.size() < 50;) {
+      read(C(), r);
+      EXPECT_EQ(get<std::int32_t>(C(), IN_COMMIT_PREV), prev) << r;
+      EXPECT_EQ(get<std::int32_t>(C(), IN_COMMIT_ITEM), item) << r;
+      out.push_back({r, text(C(), IN_COMMIT_ORDER_NUMBER), get<double>(C(), IN_COMMIT_QTY),
+                     text(C(), IN_COMMIT_KIND), get<std::int32_t>(C(), IN_COMMIT_PARENT)});
+      prev = r;
+      r = get<std::int32_t>(C(), IN_COMMIT_NEXT);
+    }
+    EXPECT_EQ(last, prev);
+    return out;
+  }
+  double committed(std::int32_t item) {
+    read(I(), item);
+    return get<double>(I(), IN_ITEM_QTY_COMMITTED);
+  }
+  std::int32_t commitments_in_use() {
+    RecordFileHeader h{};
+    EXPECT_EQ(rec_read_header(&h, C()), RC_OK);
+    return h.in_use;
+  }
+};
+
+// A billed quantity raised by 3 of 5 lowers the order's commitment to 2; by
+// 5 it removes the record, wherever it stands in the item's chain, its
+// neighbours linked past it.
+TEST_F(PostPickedCommit, ReleasingLowersOrRemovesTheOrdersRecord) {
+  for (const char* where : {"first", "middle", "last"}) {
+    SCOPED_TRACE(where);
+    open();
+    if (std::strcmp(where, "first") != 0) commit(kWidget, 3, "    0001", "100001");
+    add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+    if (std::strcmp(where, "last") != 0) commit(kWidget, 4, "    0002", "100001");
+    const double before = committed(kWidget);
+    std::vector<Commitment> start = chain(kWidget);
+    EXPECT_EQ(oe04_correct_commitment(kWidget, -3, key(), "O", "", true), RC_OK);
+    std::vector<Commitment> after = chain(kWidget);
+    ASSERT_EQ(after.size(), start.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+      EXPECT_DOUBLE_EQ(after[i].qty, start[i].qty - (after[i].order == "    1009" ? 3 : 0));
+    EXPECT_DOUBLE_EQ(committed(kWidget), before - 3);
+    EXPECT_EQ(oe04_correct_commitment(kWidget, -2, key(), "O", "", true), RC_OK);
+    after = chain(kWidget);
+    ASSERT_EQ(after.size(), start.size() - 1);
+    for (const Commitment& c : after) EXPECT_NE(c.order, "    1009");
+    EXPECT_DOUBLE_EQ(committed(kWidget), before - 5);
+    // Delete the others so the next round starts with an empty chain.
+    for (const Commitment& c : after) {
+      OrderChain ch{0, 0, 0, 0, C(), IN_COMMIT_NEXT.number, IN_COMMIT_PREV.number};
+      read(I(), kWidget);
+      ASSERT_EQ(oe_chain_ends_slot(0, I(), &ch, IN_ITEM_FIRST_COMMIT.number), RC_OK);
+      ASSERT_EQ(oe04_chain_remove(&ch, c.record), RC_OK);
+      read(I(), kWidget);
+      ASSERT_EQ(oe_chain_ends_slot(1, I(), &ch, IN_ITEM_FIRST_COMMIT.number), RC_OK);
+      write(I(), kWidget);
+    }
+  }
+}
+
+// A billed quantity lowered by 2 commits 2 again: a new record of the item
+// itself, kind O, after the others.
+TEST_F(PostPickedCommit, AddingAppendsARecordOfTheItem) {
+  add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+  const double before = committed(kWidget);
+  EXPECT_EQ(oe04_correct_commitment(kWidget, 2, key(), "O", "", true), RC_OK);
+  const std::vector<Commitment> c = chain(kWidget);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_DOUBLE_EQ(c[1].qty, 2);
+  EXPECT_EQ(c[1].kind, "O");
+  EXPECT_EQ(c[1].parent, kWidget);
+  EXPECT_EQ(c[1].order, "    1009");
+  EXPECT_DOUBLE_EQ(committed(kWidget), before + 2);
+}
+
+// Two cases of tape are 48 in stock: billing 2 cases releases the whole
+// record of 48.
+TEST_F(PostPickedCommit, TheAmountIsConvertedToTheStockUnit) {
+  add_order("    1009", {{kTape, "TAPE-BLUE", 2, 96}});
+  ASSERT_EQ(chain(kTape).size(), 1u);
+  EXPECT_DOUBLE_EQ(chain(kTape)[0].qty, 48);
+  const double before = committed(kTape);
+  EXPECT_EQ(oe04_correct_commitment(kTape, -2, key(), "O", "", true), RC_OK);
+  EXPECT_TRUE(chain(kTape).empty());
+  EXPECT_DOUBLE_EQ(committed(kTape), before - 48);
+}
+
+// A kit whose stock covers what is added commits nothing for its
+// components; one without stock commits each component (quantity per kit
+// times the shortfall, kind o, 231 the kit), down through a kit of kits.
+TEST_F(PostPickedCommit, KitsPassOnlyTheShortfallToTheirComponents) {
+  constexpr std::int32_t kOffice = 27;  // KIT-DESK, CHAIR-OFF, FILE-CAB, 2 PAPER-A4
+  read(I(), kKitDesk);
+  set(I(), IN_ITEM_QTY_ON_HAND, 10.0);
+  write(I(), kKitDesk);
+  const std::int32_t records = commitments_in_use();
+  EXPECT_EQ(oe04_correct_commitment(kKitDesk, 3, key(), "O", "", true), RC_OK);
+  EXPECT_EQ(commitments_in_use(), records + 1);  // the kit's own record only
+  for (std::int32_t part : {12, 13, 17}) EXPECT_TRUE(chain(part).empty()) << part;
+  read(I(), kKitDesk);
+  set(I(), IN_ITEM_QTY_ON_HAND, 0.0);
+  write(I(), kKitDesk);
+  EXPECT_EQ(oe04_correct_commitment(kOffice, 2, key(), "O", "", true), RC_OK);
+  struct Want {
+    std::int32_t item;
+    double qty;
+    std::int32_t parent;
+  };
+  // The office kit has no stock: 2 of each part (4 paper), and the desk
+  // kit, having none beyond its 3 committed, passes 2 to its own parts.
+  for (const Want& w : {Want{kOffice, 2, kOffice}, Want{kKitDesk, 2, kOffice}, Want{11, 2, kOffice},
+                        Want{14, 2, kOffice}, Want{15, 4, kOffice}, Want{12, 2, kKitDesk},
+                        Want{13, 2, kKitDesk}, Want{17, 2, kKitDesk}}) {
+    SCOPED_TRACE(w.item);
+    const std::vector<Commitment> c = chain(w.item);
+    ASSERT_FALSE(c.empty());
+    EXPECT_DOUBLE_EQ(c.back().qty, w.qty);
+    EXPECT_EQ(c.back().kind, w.item == kOffice ? "O" : "o");
+    EXPECT_EQ(c.back().parent, w.parent);
+  }
+}
+
+// A kit that contains itself: 610 names it, that branch stops, the walk
+// ends.
+TEST_F(PostPickedCommit, AKitThatContainsItselfIsReported) {
+  const int comps = oe_in_slot[IN_FILE_COMPONENTS];
+  std::int32_t fresh = 0;
+  ASSERT_EQ(dd_clear_group(2, comps), RC_OK);
+  set(comps, IN_COMP_ITEM, kKitDesk);
+  set(comps, IN_COMP_QTY, 1.0);
+  ASSERT_EQ(rec_op(REC_GROUP_DATA, &fresh, comps, 'A'), RC_OK);
+  read(comps, 3);  // the desk kit's last part (STAPLER) now leads to itself
+  set(comps, IN_COMP_NEXT, fresh);
+  write(comps, 3);
+  con_.type("\r\r\r");
+  EXPECT_EQ(oe04_correct_commitment(kKitDesk, 1, key(), "O", "", true), RC_OK);
+  EXPECT_NE(con_.output().find("Kit Contains Itself Or Is Nested Too Deep: KIT-DESK"),
+            std::string::npos);
+  ASSERT_EQ(chain(kKitDesk).size(), 1u);  // its own record, none below it
+  EXPECT_EQ(chain(17).size(), 1u);
+}
+
+// The correction of a posting: in Partial Post a billed change is corrected
+// even when nothing is picked; Full Post corrects nothing.
+TEST_F(PostPickedCommit, APostingCorrectsItsBilledChange) {
+  const std::int32_t order = add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+  const std::int32_t line = lines_of(order)[0];
+  oe04.use_boxes = 'N';
+  oe04.order_rec = order;
+  for (int mode : {OE04_FULL, OE04_PARTIAL}) {
+    oe04.mode = mode;
+    read(H(), order);
+    read(L(), line);
+    oe04.billed_change = -3;
+    EXPECT_EQ(oe04_post_line(0, 1, line), 0);
+    EXPECT_DOUBLE_EQ(chain(kWidget).at(0).qty, mode == OE04_FULL ? 5 : 2) << mode;
+  }
+}
+
+// ---- stations ----
+
+// Another station's change to the item's committed quantity between this
+// station's read and its correction is kept.
+TEST_F(PostPickedCommit, AnotherStationsChangeToTheItemIsKept) {
+  add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+  const double before = committed(kWidget);  // this station's read
+  ChildStation other([](ChildStation& self) {
+    int slot = -1;
+    FileListEntry list[] = {{-IN_FILE_ITEMS, DD_SHARED, &slot}, {0, 0, nullptr}};
+    if (dd_open_files(IN_MODULE, "01", list) != RC_OK) return 1;
+    std::int32_t n = kWidget;
+    if (lock_acquire_record_wait(n, slot) != RC_OK) return 2;
+    if (rec_op(REC_GROUP_DATA, &n, slot, 'G') != RC_OK) return 3;
+    if (oe_add_to_field(IN_ITEM_QTY_COMMITTED.number, OE_DEC_PERCENT, 7, slot) != RC_OK) return 4;
+    if (rec_op(REC_GROUP_DATA, &n, slot, 'P') != RC_OK) return 5;
+    (void)lock_release_record(n, slot);
+    self.signal();
+    return 0;
+  });
+  ASSERT_EQ(other.await(), '.');
+  EXPECT_EQ(other.join(), 0);
+  EXPECT_EQ(oe04_correct_commitment(kWidget, -3, key(), "O", "", true), RC_OK);
+  EXPECT_DOUBLE_EQ(committed(kWidget), before + 7 - 3);
+}
+
+// Removing the order's record waits while another station holds its
+// neighbour, and relinks it once it is given back.
+TEST_F(PostPickedCommit, RemovalWaitsForAHeldNeighbour) {
+  add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+  commit(kWidget, 4, "    0002", "100001");
+  const std::vector<Commitment> start = chain(kWidget);
+  ASSERT_EQ(start.size(), 2u);
+  LockStation other(IN_MODULE, "01", IN_FILE_COMMITMENTS);
+  ASSERT_TRUE(other.hold(start[1].record));
+  rec_close_all();
+  ChildStation poster([this](ChildStation& self) {
+    open();
+    self.signal('s');
+    const int rc = oe04_correct_commitment(kWidget, -5, key(), "O", "", true);
+    self.signal('d');
+    return rc;
+  });
+  ASSERT_EQ(poster.await(), 's');
+  open();
+  // While the neighbour is held the order's record is still there.
+  EXPECT_EQ(rec_is_free(start[0].record, C()), RC_IN_USE);
+  other.release();
+  ASSERT_EQ(poster.await(), 'd');
+  EXPECT_EQ(poster.join(), 0);
+  const std::vector<Commitment> after = chain(kWidget);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].order, "    0002");
+}
+
+}  // namespace

@@ -614,3 +614,127 @@ TEST_F(PostPickedCommit, RemovalWaitsForAHeldNeighbour) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Partial Post and Exception through the program ----
+
+class PostPickedTyped : public PostPicked {
+ protected:
+  void SetUp() override {
+    PostPicked::SetUp();
+    // Billing not linked (the billed quantity is asked), no boxes.
+    std::int32_t zero = 0;
+    ASSERT_EQ(lock_acquire_record_wait(0, L()), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, L(), 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(1, OE_CTL_BL_COMPANY.number, "00", L()), RC_OK);
+    ASSERT_EQ(dd_put_field(1, OE_CTL_USE_BOXES.number, "N", L()), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, L(), 'P'), RC_OK);
+    (void)lock_release_record(0, L());
+    order_ = add_order(
+        "    1009",
+        {{kWidget, "WIDGET-100", 5, 4.5}, {kTape, "TAPE-BLUE", 2, 96}, {9, "GLOVES-L", 3, 8.5}});
+    lines_ = lines_of(order_);
+  }
+  std::vector<std::uint8_t> bytes(std::int32_t line) {
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(file_slots[L()].rec_len));
+    EXPECT_EQ(rec_read(r.data(), line, file_slots[L()].rec_len, L()), RC_OK);
+    return r;
+  }
+  std::int32_t order_ = 0;
+  std::vector<std::int32_t> lines_;
+};
+
+// Row 1 typed: 3 picked, a cost of 2.5, 1 back-ordered, 1 billed; kept
+// (Y). Leaving the order: N writes nothing at all; Y posts row 1 as typed
+// (its billed change released from the commitment) and the others in full.
+TEST_F(PostPickedTyped, ExceptionWritesOnlyWhenTheOrderIsPosted) {
+  const std::string row1 = "1\r3\r\r2.5\r1\r1\rY\r";
+  std::vector<std::vector<std::uint8_t>> before;
+  for (std::int32_t l : lines_) before.push_back(bytes(l));
+  EXPECT_NE(run("E\r1009\r" + row1 + "Q\rN\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+            std::string::npos)
+      << con_.screen();
+  for (std::size_t i = 0; i < lines_.size(); ++i) EXPECT_EQ(bytes(lines_[i]), before[i]) << i;
+  EXPECT_NE(run("E\r1009\r" + row1 + "Q\rY\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+            std::string::npos)
+      << con_.screen();
+  read(L(), lines_[0]);
+  EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_PICKED), 3);
+  EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_BACKORDERED), 1);
+  EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_BILLED), 1);
+  EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_COST), 2.5);
+  EXPECT_EQ(get<std::int32_t>(L(), OE_LINE_SHIP_DATE), 38120);
+  read(I(), kWidget);
+  read(C(), get<std::int32_t>(I(), IN_ITEM_FIRST_COMMIT));
+  EXPECT_DOUBLE_EQ(get<double>(C(), IN_COMMIT_QTY), 4);
+  for (std::size_t i = 1; i < lines_.size(); ++i) {
+    read(L(), lines_[i]);
+    EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_PICKED), get<double>(L(), OE_LINE_QTY_ORDERED));
+    EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_BACKORDERED), 0);
+  }
+}
+
+// The 201st exception of an order has no place: 62, the table unchanged.
+TEST_F(PostPickedTyped, TheExceptionTableRefusesA201stLine) {
+  for (int i = 1; i <= OE04_EXCEPTIONS; ++i) {
+    PickException e{};
+    e.line = i;
+    e.picked = i;
+    ASSERT_TRUE(oe04_record_exception(e)) << i;
+  }
+  PickException again{};
+  again.line = 7;
+  again.picked = 70;
+  EXPECT_TRUE(oe04_record_exception(again));  // an entry of its own is updated
+  EXPECT_DOUBLE_EQ(oe04_find_exception(7)->picked, 70);
+  PickException extra{};
+  extra.line = OE04_EXCEPTIONS + 1;
+  EXPECT_FALSE(oe04_record_exception(extra));
+  EXPECT_EQ(oe04_find_exception(OE04_EXCEPTIONS + 1), nullptr);
+  EXPECT_EQ(oe04.exception_count, OE04_EXCEPTIONS);
+  EXPECT_NE(con_.output().find("Invalid Entry"), std::string::npos);
+}
+
+// Partial Post: 2 of 5 picked, the back-order proposed as 3, posted; then a
+// return line refuses a positive quantity with 309.
+TEST_F(PostPickedTyped, PartialPostPostsTheTypedQuantities) {
+  EXPECT_NE(run("P\r1009\r1\r2\r\r\r\r\rY\rQ\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+            std::string::npos)
+      << con_.screen();
+  read(L(), lines_[0]);
+  EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_PICKED), 2);
+  EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_BACKORDERED), 3);
+  read(L(), lines_[1]);
+  EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_PICKED), 0);
+  const std::int32_t returned = add_order("    1010", {{kWidget, "WIDGET-100", -5, 4.5}}, false);
+  const std::int32_t line = lines_of(returned)[0];
+  EXPECT_NE(run("P\r1010\r1\r2\r" + kUp + "Q\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+            std::string::npos)
+      << con_.screen();
+  EXPECT_NE(con_.output().find("Quantity Sign May Not Change"), std::string::npos);
+  EXPECT_DOUBLE_EQ(line_value(line, OE_LINE_QTY_PICKED), 0);
+}
+
+// ---- choosing an order ----
+
+// A typed number is found exactly (33 when not on file); RTN takes the next
+// order after the one found last, and after the last order message 5; an
+// order another station holds is refused with 6.
+TEST_F(PostPickedTyped, TheOrderIsChosenByNumberOrTheNextOne) {
+  const std::string keys = "P\r1008\rQ\r\rQ\r\r777\r" + kUp + "Q\r";
+  // The line choice of the order that RTN found after leaving 1008.
+  const std::size_t at_next = keys.find("Q\r\rQ") + 3;
+  EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos) << con_.screen();
+  EXPECT_NE(con_.row_at_key(at_next, 2).find("1009"), std::string::npos)
+      << con_.screen_at_key(at_next);
+  EXPECT_NE(con_.output().find("No More Records In KXOE0101.DAT"), std::string::npos);
+  EXPECT_NE(con_.output().find("Not On File"), std::string::npos);
+  LockStation other(OE_MODULE, "01", OE_FILE_ORDER_HEADERS);
+  ASSERT_TRUE(other.hold(order_));
+  EXPECT_NE(run("P\r1009\r" + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos);
+  EXPECT_NE(con_.output().find("Record In Use By Another Station"), std::string::npos);
+  other.release();
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "platform/os_calls.h"
 #include "platform/os_clock.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
@@ -198,6 +200,42 @@ TEST_F(PrintDetail, TheLineHeadingNeedsRoomForALineAndFollowsABreak) {
   ASSERT_NE(page4, std::string::npos) << out;
   EXPECT_EQ(out.find("Description", page4), std::string::npos) << out;
   EXPECT_EQ(count_of(out, "Description"), 2) << out;
+}
+
+// The waits of a held record's read go through the sleep entry of the call
+// table: the first gives the other station's lock back.
+std::function<void()> g_on_sleep;
+int (*g_real_sleep)(long) = nullptr;
+int sleep_hook(long ns) {
+  if (g_on_sleep) {
+    const auto f = std::move(g_on_sleep);
+    g_on_sleep = nullptr;
+    f();
+  }
+  return g_real_sleep(ns);
+}
+
+// Another station holds 5001's header: the register waits for it, lists it
+// once it is given back, and writes nothing.
+TEST_F(PrintDetail, AHeaderHeldByAnotherStationIsWaitedFor) {
+  const std::string headers = demo_.user() + "KXBL0101.DAT";
+  const std::string before = slurp(headers);
+  LockStation other("KXBL", "01", BL_FILE_INVOICE_HEADERS);
+  ASSERT_TRUE(other.hold(1));
+  bool waited = false;
+  g_real_sleep = os_calls.sleep_ns;
+  os_calls.sleep_ns = sleep_hook;
+  g_on_sleep = [&] {
+    waited = true;
+    other.release();
+  };
+  const std::string out = run({});
+  os_calls.sleep_ns = g_real_sleep;
+  g_on_sleep = nullptr;
+  EXPECT_TRUE(waited) << "the register did not wait for the held header";
+  EXPECT_EQ(count_of(out, "Invoice     5001"), 1) << out;
+  EXPECT_TRUE(has(out, "5002"));
+  EXPECT_EQ(slurp(headers), before);
 }
 
 // The invoice-number index marked unusable once the program has opened it:

@@ -134,7 +134,7 @@ bool bl07_name_in_bounds(const char* name, const char* first, const char* last) 
 
 namespace {
 
-constexpr int kGSelection = 4, kGWait = 5, kGSummaryOnly = 6;
+constexpr int kGSelection = 4, kGWait = 5, kGSummaryOnly = 6, kGCallTag = 7;
 constexpr int kSecHeading = 1, kSecPackage = 2, kSecZone = 3, kSecSummaryHeading = 4;
 constexpr int kSecSummaryRow = 5, kSecSummaryTotals = 6;
 constexpr int kZones = 94;  // zone numbers 0-93 are counted
@@ -160,6 +160,7 @@ struct Recap {
   char heading[BL07_HEADING_MAX + 1] = {};
   double ship_date = 0;
   char summary_only[2] = {};
+  double tag_charge = 1.25;  // the charge of a call tag (group 7)
   bool zone_order = false;
   // The report.
   BlPage page;
@@ -467,13 +468,18 @@ void bind_heading(int section, bool with_page) {
   if (with_page) (void)form_bind_var('R', section, 8, &st->page.page);
 }
 
-void bind_report() {
+// The company's name and address and the ship date, for the headings.
+void heading_texts() {
   pf_sprintf(st->company_name, "%.30s",
              reinterpret_cast<const char*>(ses_company_record + SES_CO_NAME));
   for (int i = 0; i < 4; ++i)
     pf_sprintf(st->address[i], "%.30s",
                reinterpret_cast<const char*>(ses_company_record + SES_CO_ADDRESS + 31 * i));
   pf_sprintf(st->ship_date_text, "%s", date_from_day(static_cast<std::int32_t>(st->ship_date)));
+}
+
+// The variables of the package layouts.
+void bind_report() {
   bind_heading(kSecHeading, true);
   bind_heading(kSecSummaryHeading, false);
   (void)form_bind_var('R', kSecPackage, 1, st->zone_text);
@@ -519,7 +525,7 @@ void start_report() {
   RecordFileHeader h{};
   s.box_steps = rec_read_header(&h, s.boxes) == RC_OK ? h.highest : 0;
   (void)rpt_start_output();
-  bind_report();
+  heading_texts();
 }
 
 void end_report() {
@@ -537,6 +543,7 @@ constexpr int kCarrierKey = 5;
 // "Invoice Order": the carrier index from an all-zero key.
 void bl07_invoice_order() {
   start_report();
+  bind_report();
   std::uint8_t key[BL_KEY_ROOM] = {};
   char name[16];
   pf_sprintf(name, "KXBL%s01.DAT", ses_company);
@@ -661,6 +668,7 @@ void bl07_resume(int work, const Bl07WorkHeader& h) {
   }
   if (go) {
     start_report();
+    bind_report();
     for (std::int32_t n = 1; n <= h.count; ++n) {
       std::uint8_t bytes[BL07_WORK_RECORD];
       const int rc = rec_read(bytes, n, BL07_WORK_RECORD, work);
@@ -682,6 +690,414 @@ void bl07_resume(int work, const Bl07WorkHeader& h) {
   (void)wk_delete();
 }
 
+// --- the pickup summary with call tags ------------------------------------------------
+
+constexpr int kTagHeading = 1, kTagPackage = 2, kTagBlock = 3, kTagServices = 4;
+constexpr int kTagDay = 5, kTagHeading2 = 6, kTagValuesHeading = 7, kTagValues = 8;
+constexpr int kTagInsurance = 9, kTagServiceHeading = 10, kTagServiceRow = 11;
+constexpr int kTagServiceTotals = 12, kTagColumns = 13;
+constexpr int kTagRecord = 18;
+constexpr int kServiceRows = 12;
+constexpr int kRowSecondDay = 7, kRowNdaPackage = 8, kRowNdaLetter = 9, kRowCanGround = 10;
+constexpr int kRowCanAir = 11;
+const char* const kServiceLabels[kServiceRows] = {"   2   ", "   3   ", "   4   ", "   5   ",
+                                                  "   6   ", "   7   ", "   8   ", "2nd Day",
+                                                  "NDA Pkg", "NDA Ltr", "Can Grd", "Can Air"};
+
+// The counters of a block of packages, of the day and of a service row.
+struct TagSums {
+  double packages = 0, weight = 0, call_tags = 0, cod_packages = 0, extra_packages = 0;
+  double freight = 0, cod_charges = 0, extra_charges = 0, total = 0, cod_amounts = 0;
+  double tag_charges = 0;
+  void add(const TagSums& o) {
+    packages += o.packages;
+    weight += o.weight;
+    call_tags += o.call_tags;
+    cod_packages += o.cod_packages;
+    extra_packages += o.extra_packages;
+    freight = round2(freight + o.freight);
+    cod_charges = round2(cod_charges + o.cod_charges);
+    extra_charges = round2(extra_charges + o.extra_charges);
+    total = round2(total + o.total);
+    cod_amounts = round2(cod_amounts + o.cod_amounts);
+    tag_charges = round2(tag_charges + o.tag_charges);
+  }
+};
+
+struct CallTags {
+  double tag_charge = 1.25;  // group 7 variable 7
+  // The carrier whose fields are current.
+  char heading[BL_CAR_HEADING_SIZE + 1] = {};
+  double insurance_rate = 0, cod_charge = 0, extra_charge = 0;
+  // Section 2.
+  double number = 0;
+  char zip[12] = {}, service[3] = {};
+  double freight = 0;
+  char extra_mark[2] = {}, minimum_mark[2] = {}, tag_mark[2] = {};
+  // Sums.
+  TagSums block, day, rows[kServiceRows], service_totals;
+  int blocks_printed = 0;
+  double units = 0, insurance = 0, day_total = 0, services_total = 0, services_with_insurance = 0;
+  double service_packages[7] = {};  // section 4: zone rows, not counted, the five services
+  // Section 8.
+  char value_invoice[3][10] = {};
+  double value[3] = {};
+  // Section 11.
+  char label[8] = {};
+  TagSums row;
+  int work = -1;
+  std::int32_t work_records = 0;
+};
+
+CallTags* tags = nullptr;
+
+bool ups(const char* name) { return std::strncmp(name, "UPS", 3) == 0; }
+
+// Makes the carrier in the carriers buffer the current one.
+void take_carrier() {
+  (void)dd_get_field(BL_CAR_HEADING.group, BL_CAR_HEADING.number, tags->heading, st->carriers);
+  pf_sprintf(st->carrier_heading, "%s", tags->heading);
+  tags->insurance_rate = field<double>(BL_CAR_INSURANCE, st->carriers);
+  tags->cod_charge = field<double>(BL_CAR_COD_CHARGE, st->carriers);
+  tags->extra_charge = field<double>(BL_CAR_EXTRA_CHARGE, st->carriers);
+}
+
+// The first carrier in use whose name begins with "UPS": false when none.
+bool first_ups_carrier() {
+  for (std::int32_t n = 1; n <= st->carrier_file.control.count; ++n) {
+    if (rec_is_free(n, st->carriers) != RC_IN_USE || !read(st->carriers, n)) continue;
+    char name[BL_CAR_NAME_SIZE + 1] = {};
+    (void)dd_get_field(BL_CAR_NAME.group, BL_CAR_NAME.number, name, st->carriers);
+    if (!ups(name)) continue;
+    take_carrier();
+    return true;
+  }
+  return false;
+}
+
+// The row of the service code (carrier name characters 4 and 5).
+int bl07_service_row(const char* code, bool letter_reference) {
+  const char c = code[0];
+  const bool d = digit(code[1]);
+  if (c == 'W' || c == 'Y' || c == 'w' || c == 'y' || (c == '8' && d)) return kRowCanAir;
+  if (c == '1' && d) return kRowSecondDay;
+  if (c == '2' && d) return letter_reference ? kRowNdaLetter : kRowNdaPackage;
+  if (c == '5' && d) return kRowCanGround;
+  if (c >= '2' && c <= '9') return c - '2';
+  return 0;
+}
+
+// The value of the goods packed under box number `box` of the invoice: each
+// line's (or serialised line's serial records') first own box of that
+// number adds quantity x price.
+double goods_under_box(std::uint8_t box) {
+  double total = 0;
+  std::int32_t steps = st->box_steps;
+  const auto first_box_is = [&](int owner_slot, FieldRef first) {
+    std::int32_t s = st->box_steps;
+    for (std::int32_t b = field<std::int32_t>(first, owner_slot); s-- > 0 && read(st->boxes, b);
+         b = field<std::int32_t>(BL_BOX_NEXT, st->boxes))
+      if (field<std::uint8_t>(BL_BOX_NUMBER, st->boxes) == box) return true;
+    return false;
+  };
+  for (std::int32_t l = field<std::int32_t>(BL_HDR_FIRST_LINE, st->headers);
+       steps-- > 0 && read(st->lines, l); l = field<std::int32_t>(BL_LINE_NEXT, st->lines)) {
+    char serialised[2] = {};
+    (void)dd_get_field(BL_LINE_SERIALIZED.group, BL_LINE_SERIALIZED.number, serialised, st->lines);
+    if (serialised[0] == 'Y') {
+      std::int32_t s = st->box_steps;
+      for (std::int32_t r = field<std::int32_t>(BL_LINE_FIRST_SERIAL, st->lines);
+           s-- > 0 && read(st->serials, r); r = field<std::int32_t>(BL_SER_NEXT, st->serials))
+        if (first_box_is(st->serials, BL_SER_FIRST_BOX))
+          total += round2(field<double>(BL_SER_QTY, st->serials) *
+                          field<double>(BL_SER_PRICE, st->serials));
+    } else if (first_box_is(st->lines, BL_LINE_FIRST_BOX)) {
+      total += round2(field<double>(BL_LINE_QTY_SHIPPED, st->lines) *
+                      field<double>(BL_LINE_PRICE, st->lines));
+    }
+  }
+  return round2(total);
+}
+
+void tag_print(int section) {
+  if (bl_page_fit(&st->page, section) && section != kTagColumns && st->page.heading == kTagHeading)
+    (void)rpt_print_section(kTagColumns, 0, 'N');
+  (void)rpt_print_section(section, 0, 'N');
+}
+
+void write_value_record(double value) {
+  std::uint8_t rec[kTagRecord] = {};
+  char invoice[9] = {};
+  (void)dd_get_field(BL_HDR_INVOICE_NUMBER.group, BL_HDR_INVOICE_NUMBER.number, invoice,
+                     st->headers);
+  std::memcpy(rec, invoice, 8);
+  bl_put_le_double(rec + 10, value);
+  if (tags->work >= 0) {
+    const int rc = rec_write(rec, ++tags->work_records, kTagRecord, tags->work);
+    if (rc != RC_OK) work_error(rc);
+  }
+}
+
+// One box of the invoice in the boxes buffer.
+void tag_package(std::int32_t box_record, const InvoiceFlags& f, const BlCodShare& share,
+                 bool first, bool call_tag, int row) {
+  CallTags& t = *tags;
+  const auto carrier = field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
+  double value = f.insured ? field<double>(BL_BOX_VALUE, st->boxes) : 0;
+  if (f.insured && value == 0) {
+    // The goods' walk reads other boxes: this one is read again after it.
+    value = goods_under_box(field<std::uint8_t>(BL_BOX_NUMBER, st->boxes));
+    if (!read(st->boxes, box_record)) return;
+  }
+  if (value < BL_INSURANCE_STEP) value = 0;
+  double units = 0;
+  if (value != 0) {
+    write_value_record(value);
+    units = std::ceil((value - BL_INSURANCE_STEP) / BL_INSURANCE_STEP);
+    t.units += units;
+  }
+  t.freight = box_freight(carrier);
+  double weight = std::ceil(field<double>(BL_BOX_WEIGHT, st->boxes));
+  if (weight < 1) weight = 1;
+  char min_weight[2] = {};
+  (void)dd_get_field(BL_BOX_MIN_WEIGHT.group, BL_BOX_MIN_WEIGHT.number, min_weight, st->boxes);
+  pf_sprintf(t.minimum_mark, "%s", min_weight[0] == 'Y' ? "*" : " ");
+  double extra = f.extra ? t.extra_charge : 0;
+  double cod_amount = 0, cod_charge = 0;
+  if (f.cod) {
+    cod_charge = t.cod_charge;
+    if (share.has_share) {
+      cod_amount = share.share + (first ? share.remainder : 0);
+    } else {
+      cod_amount = value + units * t.insurance_rate + t.freight + extra + cod_charge;
+      if (first)
+        cod_amount += field<double>(BL_HDR_MISC_CHARGE, st->headers) +
+                      field<double>(BL_HDR_TAX_TOTAL, st->headers) +
+                      field<double>(BL_HDR_TAX_ON_TOTAL, st->headers);
+    }
+    cod_amount = round2(cod_amount);
+    if (cod_amount < 0) cod_amount = 0;
+  }
+  put(BL_BOX_FREIGHT, cod_amount, st->boxes);
+  put(BL_BOX_WEIGHT, weight, st->boxes);
+  put(BL_BOX_VALUE, value, st->boxes);
+  if (t.block.packages == 0 && t.number > 0) tag_print(kTagColumns);
+  t.number += 1;
+  tag_print(kTagPackage);
+  TagSums p;
+  p.packages = 1;
+  p.weight = weight;
+  p.freight = t.freight;
+  p.call_tags = call_tag ? 1 : 0;
+  p.tag_charges = call_tag ? t.tag_charge : 0;
+  p.cod_packages = f.cod ? 1 : 0;
+  p.cod_charges = cod_charge;
+  p.cod_amounts = cod_amount;
+  p.extra_packages = f.extra ? 1 : 0;
+  p.extra_charges = extra;
+  p.total = round2(p.freight + p.cod_charges + p.extra_charges + p.tag_charges);
+  t.block.add(p);
+  TagSums r = p;
+  r.cod_amounts = 0;
+  t.rows[row].add(r);
+  if (t.block.packages == kLinesPerBlock) {
+    tag_print(kTagBlock);
+    ++t.blocks_printed;
+    t.day.add(t.block);
+    t.block = TagSums{};
+  }
+}
+
+// The packages of the invoice in the headers buffer for the call-tag report.
+void tag_invoice() {
+  CallTags& t = *tags;
+  char name[BL_CAR_NAME_SIZE + 1] = {};
+  (void)dd_get_field(BL_CAR_NAME.group, BL_CAR_NAME.number, name, st->carriers);
+  const std::size_t len = std::strlen(name);
+  t.service[0] = len > 3 ? name[3] : ' ';
+  t.service[1] = len > 4 ? name[4] : ' ';
+  t.service[2] = '\0';
+  if (t.service[0] == '1' && !digit(t.service[1])) {
+    (void)msg_report(0, 364, nullptr);
+    return;
+  }
+  if (!digit(t.service[1])) t.service[1] = '\0';
+  char zip[11] = {};
+  (void)dd_get_field(BL_HDR_SHIP_ZIP.group, BL_HDR_SHIP_ZIP.number, zip, st->headers);
+  for (int n = static_cast<int>(std::strlen(zip)); n > 0 && zip[n - 1] == ' '; --n) zip[n - 1] = 0;
+  pf_snprintf(t.zip, sizeof t.zip, "%10s", zip);
+  const InvoiceFlags f = invoice_flags();
+  pf_sprintf(t.extra_mark, "%s", f.extra ? "*" : " ");
+  char reference[21] = {};
+  (void)dd_get_field(BL_HDR_REFERENCE.group, BL_HDR_REFERENCE.number, reference, st->headers);
+  for (char& c : reference)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const bool call_tag = std::strncmp(reference, "CALL TAG", 8) == 0;
+  pf_sprintf(t.tag_mark, "%s", call_tag ? "*" : " ");
+  const int row = bl07_service_row(t.service, std::strncmp(reference, "LETTER", 6) == 0);
+  const BlCodShare share =
+      bl_cod_share(field<double>(BL_HDR_INVOICE_TOTAL, st->headers), f.payment, box_count(), f.cod);
+  std::int32_t steps = st->box_steps;
+  bool first = true;
+  for (std::int32_t b = field<std::int32_t>(BL_HDR_FIRST_BOX, st->headers);
+       steps-- > 0 && read(st->boxes, b); b = field<std::int32_t>(BL_BOX_NEXT, st->boxes)) {
+    tag_package(b, f, share, first, call_tag, row);
+    first = false;
+  }
+}
+
+void bind_tag_heading(int section) {
+  (void)form_bind_var('R', section, 1, st->company_name);
+  for (int i = 0; i < 4; ++i) (void)form_bind_var('R', section, 2 + i, st->address[i]);
+  (void)form_bind_var('R', section, 6, &st->page.page);
+  (void)form_bind_var('R', section, 7, st->carrier_heading);
+  (void)form_bind_var('R', section, 8, st->ship_date_text);
+  (void)form_bind_var('R', section, 9, st->heading);
+}
+
+void bind_sums(int section, TagSums* s, const int (&vars)[11]) {
+  double* fields[11] = {&s->packages,       &s->weight,      &s->call_tags,   &s->cod_packages,
+                        &s->extra_packages, &s->freight,     &s->cod_charges, &s->extra_charges,
+                        &s->total,          &s->cod_amounts, &s->tag_charges};
+  for (int i = 0; i < 11; ++i)
+    if (vars[i] > 0) (void)form_bind_var('R', section, vars[i], fields[i]);
+}
+
+void bind_tags() {
+  CallTags& t = *tags;
+  bind_tag_heading(kTagHeading);
+  bind_tag_heading(kTagHeading2);
+  (void)form_bind_var('R', kTagPackage, 1, &t.number);
+  (void)form_bind_var('R', kTagPackage, 2, t.zip);
+  (void)form_bind_var('R', kTagPackage, 3, t.service);
+  (void)form_bind_var('R', kTagPackage, 4, &t.freight);
+  (void)form_bind_var('R', kTagPackage, 5, t.extra_mark);
+  (void)form_bind_var('R', kTagPackage, 6, t.minimum_mark);
+  (void)form_bind_var('R', kTagPackage, 7, t.tag_mark);
+  // packages, weight, call tags, COD packages, extra packages, freight, COD
+  // charges, extra charges, total, COD amounts, call-tag charges
+  bind_sums(kTagBlock, &t.block, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  bind_sums(kTagDay, &t.day, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13});
+  (void)form_bind_var('R', kTagDay, 11, &t.units);
+  (void)form_bind_var('R', kTagDay, 12, &t.insurance);
+  (void)form_bind_var('R', kTagDay, 14, &t.day_total);
+  for (int i = 0; i < 7; ++i) (void)form_bind_var('R', kTagServices, i + 1, &t.service_packages[i]);
+  for (int i = 0; i < 3; ++i) {
+    (void)form_bind_var('R', kTagValues, 2 * i + 1, t.value_invoice[i]);
+    (void)form_bind_var('R', kTagValues, 2 * i + 2, &t.value[i]);
+  }
+  (void)form_bind_var('R', kTagInsurance, 1, &t.units);
+  (void)form_bind_var('R', kTagInsurance, 2, &t.insurance_rate);
+  (void)form_bind_var('R', kTagInsurance, 3, &t.insurance);
+  (void)form_bind_var('R', kTagServiceRow, 1, t.label);
+  bind_sums(kTagServiceRow, &t.row, {2, 3, 9, 5, 7, 4, 6, 8, 0, 0, 10});
+  bind_sums(kTagServiceTotals, &t.service_totals, {1, 2, 10, 3, 4, 5, 6, 7, 8, 0, 11});
+  (void)form_bind_var('R', kTagServiceTotals, 9, &t.services_with_insurance);
+}
+
+// The declared values, three a row, from the work file.
+void print_values() {
+  CallTags& t = *tags;
+  for (std::int32_t n = 1; n <= t.work_records; n += 3) {
+    for (int i = 0; i < 3; ++i) {
+      t.value_invoice[i][0] = '\0';
+      t.value[i] = 0;
+      std::uint8_t rec[kTagRecord];
+      if (n + i > t.work_records || rec_read(rec, n + i, kTagRecord, t.work) != RC_OK) continue;
+      std::memcpy(t.value_invoice[i], rec, 9);
+      t.value_invoice[i][9] = '\0';
+      t.value[i] = bl_get_le_double(rec + 10);
+    }
+    tag_print(kTagValues);
+  }
+}
+
+void finish_tags() {
+  CallTags& t = *tags;
+  if (t.block.packages > 0) {
+    if (t.blocks_printed > 0) tag_print(kTagBlock);
+    t.day.add(t.block);
+  }
+  if (st->page.started) {
+    for (int r = 0; r <= 6; ++r) t.service_packages[0] += t.rows[r].packages;
+    t.service_packages[2] = t.rows[kRowCanGround].packages;
+    t.service_packages[3] = t.rows[kRowNdaPackage].packages;
+    t.service_packages[4] = t.rows[kRowNdaLetter].packages;
+    t.service_packages[5] = t.rows[kRowSecondDay].packages;
+    t.service_packages[6] = t.rows[kRowCanAir].packages;
+    tag_print(kTagServices);
+    t.insurance = round2(t.units * t.insurance_rate);
+    t.day_total = round2(t.day.total + t.insurance);
+    tag_print(kTagDay);
+    (void)rpt_end_page();
+    st->page.page = 0;
+    st->page.started = false;
+    st->page.heading = kTagHeading2;
+    tag_print(kTagValuesHeading);
+    print_values();
+    tag_print(kTagInsurance);
+    tag_print(kTagServiceHeading);
+    for (int r = 0; r < kServiceRows; ++r) {
+      if (t.rows[r].packages == 0) continue;
+      pf_sprintf(t.label, "%s", kServiceLabels[r]);
+      t.row = t.rows[r];
+      tag_print(kTagServiceRow);
+      t.service_totals.add(t.rows[r]);
+    }
+    t.services_with_insurance = round2(t.service_totals.total + t.insurance);
+    tag_print(kTagServiceTotals);
+  }
+  (void)rpt_end_page();
+  (void)rpt_end_report();
+  (void)rpt_finish_output();
+  rpt_release_layout();
+  if (t.work >= 0) (void)rec_close(t.work);
+  t.work = -1;
+  (void)wk_delete();
+  paint();
+}
+
+// The call-tag report over the carrier index: RC_BACK after an Escape at
+// the destination (the layout released).
+int bl07_call_tags(double tag_charge) {
+  if (rpt_select_destination() == RC_BACK) {
+    rpt_release_layout();
+    return RC_BACK;
+  }
+  CallTags t;
+  tags = &t;
+  t.tag_charge = tag_charge;
+  start_report();
+  st->page.heading = kTagHeading;
+  bind_tags();
+  if (first_ups_carrier()) {
+    const std::uint8_t zero[kTagRecord] = {};
+    if (wk_create(zero, kTagRecord, &t.work) != RC_OK) t.work = -1;
+    std::uint8_t key[BL_KEY_ROOM] = {};
+    for (;;) {
+      const std::int32_t r = idx_search(key, kCarrierKey, 1, st->by_carrier);
+      if (r <= 0) break;
+      if (!read(st->headers, r)) continue;
+      const auto carrier = field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
+      if (carrier == 0 || rec_is_free(carrier, st->carriers) != RC_IN_USE ||
+          !read(st->carriers, carrier))
+        continue;
+      char name[BL_CAR_NAME_SIZE + 1] = {};
+      (void)dd_get_field(BL_CAR_NAME.group, BL_CAR_NAME.number, name, st->carriers);
+      if (!ups(name)) continue;
+      char again[BL_CAR_NAME_SIZE + 1];
+      if (!bl07_invoice_passes(again)) continue;
+      // Only a carrier whose invoice is listed becomes the current one: its
+      // insurance rate prices the day's insurance.
+      take_carrier();
+      tag_invoice();
+    }
+  }
+  finish_tags();
+  tags = nullptr;
+  return RC_OK;
+}
+
 // --- the selection --------------------------------------------------------------
 
 void bl07_defaults() {
@@ -696,25 +1112,59 @@ void bl07_defaults() {
   (void)form_show_group(kGSelection, 0);
 }
 
-// The layout, the selection, the summary answer and the destination, Escape
-// going back a step; "Zone Order" goes to the sort after the summary answer.
+// The layout (loaded at once: a layout with a section 12 is a call-tag
+// layout, which "Zone Order" refuses), the selection, then the call-tag
+// charge and the pickup summary, or the summary answer and the destination;
+// Escape goes back a step. "Zone Order" goes to the sort after the summary
+// answer.
 void bl07_print_run() {
   int position = -1;
   int step = 1;
   int status = 0;
+  bool call_tags = false;
   for (;;) {
     if (step == 1) {
       if (rpt_choose_layout(&position) == RC_BACK) {
         paint();
         return;
       }
+      if (rpt_load_layout() != RC_OK) continue;
+      int usable = 0, current = 0, lines = 0, repeats = 0;
+      call_tags = rpt_page_status(kTagServiceTotals, &usable, &current, &lines, &repeats) == RC_OK;
+      if (call_tags && st->zone_order) {
+        rpt_release_layout();
+        (void)msg_report(0, 300, nullptr);
+        continue;
+      }
       bl07_defaults();
       status = 0;
       step = 2;
     } else if (step == 2) {
-      step = form_enter(kGSelection, 0, &status) == RC_BACK ? 1 : 3;
+      if (form_enter(kGSelection, 0, &status) == RC_BACK) {
+        rpt_release_layout();
+        step = 1;
+        continue;
+      }
       status = 0;
+      step = call_tags ? 3 : 4;
     } else if (step == 3) {
+      st->tag_charge = 1.25;
+      (void)form_paint(kGCallTag);
+      (void)form_show_group(kGCallTag, 0);
+      if (form_enter(kGCallTag, 0, &status) == RC_BACK) {
+        form_frame(kGCallTag);
+        status = -2;
+        step = 2;
+        continue;
+      }
+      if (bl07_call_tags(st->tag_charge) == RC_BACK) {
+        (void)rpt_load_layout();
+        status = -2;
+        step = 2;
+        continue;
+      }
+      return;
+    } else if (step == 4) {
       (void)form_paint(kGSummaryOnly);
       if (form_enter(kGSummaryOnly, 0, &status) == RC_BACK) {
         form_frame(kGSummaryOnly);
@@ -723,20 +1173,16 @@ void bl07_print_run() {
         continue;
       }
       if (st->zone_order) {
+        rpt_release_layout();
         bl07_build_work_file();
         return;
       }
       status = 0;
-      step = 4;
+      step = 5;
     } else {
-      if (rpt_load_layout() != RC_OK) {
-        step = 1;
-        continue;
-      }
       if (rpt_select_destination() == RC_BACK) {
-        rpt_release_layout();
         status = -2;
-        step = 3;
+        step = 4;
         continue;
       }
       bl07_invoice_order();
@@ -770,6 +1216,7 @@ void bind_screen(Recap& r) {
   (void)form_bind_var('S', kGSelection, 5, r.heading);
   (void)form_bind_var('S', kGSelection, 6, &r.ship_date);
   (void)form_bind_var('S', kGSummaryOnly, 1, r.summary_only);
+  (void)form_bind_var('S', kGCallTag, 7, &r.tag_charge);
 }
 
 }  // namespace

@@ -218,6 +218,45 @@ TEST_F(CarrierRecap, PackagesTakeWeightInsuranceAndCodFromTheirCarrier) {
   EXPECT_NE(line_of(out, "02", 1).find("1057.32"), std::string::npos) << out;
 }
 
+// The pickup summary (layout 2) of 05.14.04 with 5001 insured and a call
+// tag: box 1 worth 45.00 is not declared; box 2, its value cleared, is worth
+// the goods packed in it, the two serialised laptops at 999.00: 1998.00,
+// 19 insurance units of 0.45. Both packages are call tags at 1.25.
+TEST_F(CarrierRecap, ThePickupSummaryCountsCallTagsValuesAndServices) {
+  const std::vector<std::int32_t> boxes = boxes_of_5001();
+  ASSERT_EQ(boxes.size(), 2u);
+  set_field(BL_FILE_INVOICE_HEADERS, 1, BL_HDR_INSURED, "Y");
+  set_field(BL_FILE_INVOICE_HEADERS, 1, BL_HDR_REFERENCE, "call tag 4411");
+  const double zero = 0;
+  set_field(BL_FILE_BOXES, boxes[1], BL_BOX_VALUE, &zero);
+  std::remove(out_path().c_str());
+  con_.type("I\r2\r\r\r\r\r\r05.14.04\r\rF\r" + out_path() + "\r!!Q\r");
+  (void)run_program(KXBL07);
+  const std::string out = slurp(out_path());
+  ASSERT_NE(out.find("PICKUP SUMMARY"), std::string::npos) << out;
+  EXPECT_NE(out.find("Call Tags   2"), std::string::npos) << out;
+  EXPECT_NE(out.find("Call Tag Charges     2.50"), std::string::npos) << out;
+  EXPECT_NE(out.find("    5001       1998.00"), std::string::npos) << "the declared value\n" << out;
+  EXPECT_NE(out.find("Insurance Units   19    Rate   0.45    Insurance Charge     8.55"),
+            std::string::npos)
+      << out;
+  // The rate and the headings are those of the listed invoice's carrier,
+  // not of carrier 2, whose invoice 5002 was read and left out.
+  EXPECT_EQ(out.find("UPS NEXT DAY AIR"), std::string::npos) << out;
+  // Service "02": the first zone row.
+  EXPECT_NE(out.find("\n   2          2        19"), std::string::npos) << out;
+  // The package lines: the ZIP right-aligned, the call-tag mark.
+  EXPECT_NE(out.find("     80226  02"), std::string::npos) << out;
+}
+
+// "Zone Order" refuses a call-tag layout (message 300) and asks again.
+TEST_F(CarrierRecap, ZoneOrderRefusesTheCallTagLayout) {
+  con_.type("Z\r2\r!!Q\r");
+  (void)run_program(KXBL07);
+  EXPECT_NE(con_.output().find("Zone Order Not Available For Call Tags"), std::string::npos)
+      << con_.screen();
+}
+
 TEST_F(CarrierRecap, OnlyTheInvoicesShippedThatDayAreListed) {
   std::string out = invoice_order("05.14.04");
   EXPECT_NE(out.find("    5001"), std::string::npos) << out;

@@ -23,7 +23,9 @@
 #include "lib/rec_op.h"
 #include "lib/ses.h"
 #include "oe/oe_access.h"
+#include "oe/oe_boxes.h"
 #include "oe/oe_chain.h"
+#include "oe/oe_prepare.h"
 #include "oe/oe_programs.h"
 #include "oe/oe_tax.h"
 #include "oe/post_picked_items_fixture.h"
@@ -735,6 +737,240 @@ TEST_F(PostPickedTyped, TheOrderIsChosenByNumberOrTheNextOne) {
   EXPECT_NE(run("P\r1009\r" + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos);
   EXPECT_NE(con_.output().find("Record In Use By Another Station"), std::string::npos);
   other.release();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- serial numbers ----
+
+class PostPickedSerials : public PostPicked {
+ protected:
+  void SetUp() override {
+    PostPicked::SetUp();
+    set_control(OE_CTL_USE_BOXES, "N");
+  }
+  void set_control(FieldRef f, const char* v) {
+    std::int32_t zero = 0;
+    ASSERT_EQ(lock_acquire_record_wait(0, L()), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, L(), 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(1, f.number, v, L()), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, L(), 'P'), RC_OK);
+    (void)lock_release_record(0, L());
+  }
+  std::vector<std::string> serials_of(int owner_slot, FieldRef first, int member_slot,
+                                      FieldRef number, FieldRef next, std::int32_t owner) {
+    read(owner_slot, owner);
+    std::vector<std::string> out;
+    for (std::int32_t r = get<std::int32_t>(owner_slot, first); r != 0 && out.size() < 20;) {
+      read(member_slot, r);
+      out.push_back(text(member_slot, number));
+      r = get<std::int32_t>(member_slot, next);
+    }
+    return out;
+  }
+  std::vector<std::string> item_list(std::int32_t item) {
+    return serials_of(I(), IN_ITEM_FIRST_SERIAL, IS(), IN_SER_NUMBER, IN_SER_NEXT, item);
+  }
+  std::vector<std::string> line_list(std::int32_t line) {
+    return serials_of(L(), OE_LINE_FIRST_SERIAL, S(), OE_SER_NUMBER, OE_SER_NEXT, line);
+  }
+};
+
+// Sure off: A100 is added to the lamp's list at once (149), consecutive
+// numbers go on with A101 and A102 of 1 each and a last A103 of 0.5.
+TEST_F(PostPickedSerials, ConsecutiveNumbersEndWithTheRest) {
+  constexpr std::int32_t kLamp = 13;
+  const std::int32_t order = add_order("    1009", {{kLamp, "LAMP-DESK", 3.5, 34, 3, 'Y'}}, false);
+  const std::int32_t line = lines_of(order)[0];
+  EXPECT_NE(run("T\rF\r1009\rA100\r1\rY\r\r\r\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+            std::string::npos)
+      << con_.screen();
+  EXPECT_EQ(item_list(kLamp), (std::vector<std::string>{"A100", "A101", "A102", "A103"}));
+  EXPECT_EQ(line_list(line), (std::vector<std::string>{"A103", "A102", "A101", "A100"}));
+  read(L(), line);
+  read(S(), get<std::int32_t>(L(), OE_LINE_FIRST_SERIAL));
+  EXPECT_DOUBLE_EQ(get<double>(S(), OE_SER_QTY), 0.5);
+  EXPECT_DOUBLE_EQ(line_value(line, OE_LINE_QTY_PICKED), 3.5);
+  EXPECT_NE(con_.output().find("Serial Number Not On File For This Item"), std::string::npos);
+}
+
+// A number not on the list goes to its place in ascending order; a blank
+// number for an item with numbers on file is refused.
+TEST_F(PostPickedSerials, NewNumbersTakeTheirPlaceInTheList) {
+  const std::int32_t order =
+      add_order("    1009", {{kWatch, "WATCH-GLD", 1, 650, 0.3, 'Y'}}, false);
+  read(L(), lines_of(order)[0]);
+  oe04.sure = false;
+  for (const char* n : {"GW-2000", "GW-0999", "GW-10015"}) EXPECT_EQ(oe04_check_serial(n), 0) << n;
+  EXPECT_EQ(item_list(kWatch), (std::vector<std::string>{"GW-0999", "GW-1001", "GW-10015",
+                                                         "GW-1002", "GW-1003", "GW-2000"}));
+  read(L(), lines_of(order)[0]);
+  msg_shown = 0;
+  EXPECT_EQ(oe04_check_serial(""), RC_BACK);
+  EXPECT_NE(con_.output().find("Invalid Entry"), std::string::npos);
+  EXPECT_EQ(item_list(kWatch).size(), 6u);
+}
+
+// A serial quantity above what is left is refused and asked again; a line
+// abandoned after one serial keeps its own serial only, not those of the
+// line posted before it.
+TEST_F(PostPickedSerials, AnAbandonedLineKeepsItsOwnSerials) {
+  constexpr std::int32_t kLamp = 13, kStapler = 17;
+  const std::int32_t order =
+      add_order("    1009",
+                {{kLamp, "LAMP-DESK", 2, 34, 3, 'Y'}, {kStapler, "STAPLER", 2, 13, 1, 'Y'}}, false);
+  const std::vector<std::int32_t> lines = lines_of(order);
+  const std::string keys =
+      "T\rF\r1009\r"
+      "L1\r1\rN\rL2\r\rN\r"  // the lamps: L1 and L2
+      "S1\r5\r1\rN\r"        // a stapler: 5 refused, 1
+      + kUp + kUp + "Q\r";   // the next number abandoned, the menu
+  EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos) << con_.screen();
+  EXPECT_DOUBLE_EQ(line_value(lines[0], OE_LINE_QTY_PICKED), 2);
+  EXPECT_DOUBLE_EQ(line_value(lines[1], OE_LINE_QTY_PICKED), 1);
+  EXPECT_DOUBLE_EQ(line_value(lines[1], OE_LINE_QTY_BACKORDERED), 1);
+  EXPECT_EQ(line_list(lines[1]), std::vector<std::string>{"S1"});
+  EXPECT_NE(con_.output().find("Invalid Entry"), std::string::npos);
+}
+
+// ---- boxes and freight ----
+
+class PostPickedBoxes : public PostPicked {
+ protected:
+  std::vector<int> order_boxes(std::int32_t order) {
+    read(H(), order);
+    std::vector<int> out;
+    for (std::int32_t r = get<std::int32_t>(H(), OE_HDR_FIRST_BOX); r != 0 && out.size() < 20;) {
+      read(B(), r);
+      EXPECT_EQ(text(B(), OE_BOX_OWNER_KIND), "M");
+      out.push_back(get<std::uint8_t>(B(), OE_BOX_NUMBER));
+      r = get<std::int32_t>(B(), OE_BOX_NEXT);
+    }
+    return out;
+  }
+};
+
+// Boxes 3, then 2: the order's boxes stay ascending and Prepare Orders'
+// walk finds box 2; 256 is refused and 0 is box 1; the tape is proposed in
+// its own unit, cases.
+TEST_F(PostPickedBoxes, OrderBoxesStayInNumberOrder) {
+  const std::int32_t order = add_order(
+      "    1009",
+      {{kWidget, "WIDGET-100", 5, 4.5}, {9, "GLOVES-L", 3, 8.5}, {kTape, "TAPE-BLUE", 2, 96}},
+      false);
+  const std::string keys = "F\r1009\rY\r3\r\r256\r2\r\r0\r";
+  const std::size_t tape_quantity = keys.size();
+  EXPECT_NE(run(keys + "\r" + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos)
+      << con_.screen();
+  EXPECT_EQ(order_boxes(order), (std::vector<int>{1, 2, 3}));
+  EXPECT_NE(con_.output().find("Invalid Entry"), std::string::npos);
+  EXPECT_NE(con_.row_at_key(tape_quantity, 20).find("2.00"), std::string::npos)
+      << con_.row_at_key(tape_quantity, 20);
+  read(H(), order);
+  oe_prep.order_rec = order;
+  OeBoxFound found{};
+  ASSERT_EQ(oe_find_box(2, &found), RC_OK);
+  EXPECT_NE(found.recno, 0);
+  EXPECT_EQ(get<std::uint8_t>(B(), OE_BOX_NUMBER), 2);
+}
+
+// With the box file full the first new box is refused with 115 naming the
+// file; the line keeps what was boxed (nothing) and the posting stops.
+TEST_F(PostPickedBoxes, AFullBoxFileSettlesTheLine) {
+  const std::int32_t order =
+      add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}, {9, "GLOVES-L", 3, 8.5}}, false);
+  msg_shown = 1;  // the last add's "File Full" is not the test's
+  for (int n = 0; n < 1000; ++n) {
+    std::int32_t r = 0;
+    ASSERT_EQ(dd_clear_group(2, B()), RC_OK);
+    if (rec_op(REC_GROUP_DATA, &r, B(), 'A') != RC_OK) break;
+  }
+
+  msg_shown = 0;
+  // The window of 115 waits for a key.
+  EXPECT_NE(run("F\r1009\rY\r1\r\r" + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos)
+      << con_.screen();
+  EXPECT_NE(con_.output().find("No Room For Another Box: KXOE0108.DAT"), std::string::npos);
+  for (std::int32_t line : lines_of(order)) {
+    EXPECT_DOUBLE_EQ(line_value(line, OE_LINE_QTY_PICKED), 0);
+    EXPECT_DOUBLE_EQ(line_value(line, OE_LINE_QTY_BACKORDERED),
+                     line_value(line, OE_LINE_QTY_ORDERED));
+  }
+}
+
+// The freight of an empty box is priced (carrier 1's first break), and
+// nothing without billing.
+TEST_F(PostPickedBoxes, AnEmptyBoxIsPriced) {
+  double f = 0;
+  ASSERT_EQ(dd_clear_group(2, B()), RC_OK);
+  EXPECT_EQ(oe04_box_freight(1, 0, 0, 'N', &f), RC_OK);
+  EXPECT_DOUBLE_EQ(f, 4.25);
+  EXPECT_EQ(oe04_box_freight(1, 0, 0, 'Y', &f), RC_OK);
+  EXPECT_DOUBLE_EQ(f, 4.25 + 5.50);  // with C.O.D.
+  oe04.bl_linked = false;
+  EXPECT_EQ(oe04_box_freight(1, 10, 10, 'N', &f), RC_OK);
+  EXPECT_DOUBLE_EQ(f, 0);
+}
+
+// The order box's freight changes the freight and order totals; its tax
+// follows only when the order is not exempt (107) and receivables is
+// linked.
+TEST_F(PostPickedBoxes, FreightIsTaxedUnlessTheOrderIsExemptOrNotLinked) {
+  struct Case {
+    const char* exempt;
+    bool ar_linked;
+    bool taxed;
+  } cases[] = {{"", true, true}, {"EX-1", true, false}, {"", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "exempt '" << c.exempt << "' linked " << c.ar_linked);
+    const std::int32_t order = add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}}, false);
+    read(H(), order);
+    set_text(H(), OE_HDR_TAX_EXEMPT, c.exempt);
+    write(H(), order);
+    const double tax = get<double>(H(), OE_HDR_TAX_TOTAL);
+    const double area = get<double>(H(), OE_HDR_AREA_TAX1);
+    const double total = get<double>(H(), OE_HDR_ORDER_TOTAL);
+    oe04.order_rec = order;
+    oe04.ar_linked = c.ar_linked;
+    ASSERT_EQ(oe04_update_order_box(1, 9, 2), RC_OK);
+    ASSERT_EQ(oe04_update_order_box(1, 4.5, 1), RC_OK);  // weight 3: the break of 5
+    read(H(), order);
+    EXPECT_DOUBLE_EQ(get<double>(H(), OE_HDR_FREIGHT_TOTAL), 7.40);
+    const double freight_tax = c.taxed ? 0.44 : 0;  // 6 % of 7.40
+    EXPECT_NEAR(get<double>(H(), OE_HDR_TAX_TOTAL), tax + freight_tax, 1e-9);
+    EXPECT_NEAR(get<double>(H(), OE_HDR_AREA_TAX1), area + freight_tax, 1e-9);
+    EXPECT_NEAR(get<double>(H(), OE_HDR_ORDER_TOTAL), total + 7.40 + freight_tax, 1e-9);
+    open();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With a single free record left in the serial file the serial is refused
+// with 31 naming the file and the quantity asked again; backing out of it
+// and of the number abandons the line with nothing recorded.
+TEST_F(PostPickedSerials, AlmostFullSerialFileRefusesTheSerial) {
+  const std::int32_t order =
+      add_order("    1009", {{kWatch, "WATCH-GLD", 1, 650, 0.3, 'Y'}}, false);
+  const std::int32_t line = lines_of(order)[0];
+  msg_shown = 1;
+  for (int n = 0; n < 1000; ++n) {
+    RecordFileHeader h{};
+    ASSERT_EQ(rec_read_header(&h, S()), RC_OK);
+    if (h.capacity - h.in_use <= 1) break;
+    std::int32_t r = 0;
+    ASSERT_EQ(dd_clear_group(2, S()), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &r, S(), 'A'), RC_OK);
+  }
+  const std::string keys = "F\r1009\rY\rGW-1001\rY\r\r\r\r" + kUp + kUp + kUp + "Q\r";
+  EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos) << con_.screen();
+  EXPECT_NE(con_.output().find("File Full: KXOE0109.DAT"), std::string::npos);
+  EXPECT_TRUE(line_list(line).empty());
+  EXPECT_DOUBLE_EQ(line_value(line, OE_LINE_QTY_PICKED), 0);
 }
 
 }  // namespace

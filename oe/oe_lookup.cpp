@@ -196,7 +196,7 @@ int oe_key_length(int key_slot) {
 
 void oe_lookup_reset() { g = LookState{}; }
 
-int oe_lookup(int kind, OeLookResult* found) {
+int oe_lookup(int kind, OeLookResult* found, int repeat) {
   found->recno = 0;
   found->not_on_file = false;
   found->typed[0] = 0;
@@ -209,7 +209,7 @@ int oe_lookup(int kind, OeLookResult* found) {
     clear_entry(a);
     look_selected_record = 0;
     oe_page_status = 0;
-    const int rc = form_enter(a.group, 1, &oe_page_status);
+    const int rc = form_enter(a.group, repeat, &oe_page_status);
     if (rc == RC_BACK) return RC_BACK;
     if (rc != RC_OK) continue;
     if (oe_page_status == -1) {
@@ -217,7 +217,7 @@ int oe_lookup(int kind, OeLookResult* found) {
         (void)msg_report(0, RC_INVALID, nullptr);
         continue;
       }
-      (void)form_blank_group(a.group, 1);
+      (void)form_blank_group(a.group, repeat);
       cur = (cur + 1) % k.count;
       continue;
     }

@@ -144,8 +144,11 @@ struct OeLookResult {
 // Asks a key of the kind's current alternative and finds the record (see
 // oe_lookup.cpp for the alternatives). 0 with the record in its slot's
 // buffer (an order also locked); 45 on escape; for a customer whose typed
-// number is not on file, 0 with not_on_file set and recno 0.
-[[nodiscard]] int oe_lookup(int kind, OeLookResult* found);
+// number is not on file, or an item number not in inventory (first
+// alternative, or inventory not linked), 0 with not_on_file set and recno 0.
+// The key is asked at the group's repeat position `repeat` (an item at the
+// line's row).
+[[nodiscard]] int oe_lookup(int kind, OeLookResult* found, int repeat = 1);
 
 // The key length (key fields and record number) of an open key area, from
 // its index header; 0 when it cannot be read.

@@ -7,8 +7,9 @@
 // look-up (change), the customer, the header pages, the save. The order's
 // header record stays locked from its look-up or addition until the cycle
 // leaves it; record 0 of the order-line file is locked only while a number
-// is taken and the header written. Until the line menu is there, a saved
-// header goes on to the next order as the line menu's Quit does.
+// is taken and the header written. A saved header goes on to the line menu
+// (oe/prepare_orders_lines.cpp), which returns to the header pages or to the
+// next order.
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +33,7 @@
 #include "oe/oe_prepare.h"
 #include "oe/oe_programs.h"
 #include "oe/oe_round.h"
+#include "oe/prepare_orders.h"
 
 namespace {
 
@@ -74,17 +76,15 @@ enum class Page {
 };
 
 // Where an order's cycle goes next.
-enum class Step { Number, Customer, Pages, Save, Next, End };
+enum class Step { Number, Customer, Pages, FirstPage, Save, Lines, End };
 
 struct PrepareOrders {
-  char sure = 'N';
   char sure_item[16] = "";
   char carrier_range[8] = "";
-  std::int16_t tax_code = 0;   // group 57 var 1
-  double line_values[3] = {};  // groups 23, 31 and 48 var 1
+  std::int16_t tax_code = 0;  // group 57 var 1
   char view_answer[2] = "N";
   char add_answer[2] = "N";
-  int bl_slot = -1;
+  bool added = false;  // the order in hand was added in this cycle
   // remembered when the header pages start
   std::uint8_t areas[kTaxAreas] = {};
   bool exempt_before = false;
@@ -156,7 +156,7 @@ void open_linked_files() {
     int table[OE_SLOT_TABLE];
     for (int& s : table) s = -1;
     open_linked(BL_MODULE, oe_prep.bl_company, kFiles, 1, DD_SHARED, table);
-    p.bl_slot = table[BL_FILE_CARRIERS];
+    oe01.carriers.slot = table[BL_FILE_CARRIERS];
   }
   if (oe_prep.in_linked) {
     static const int kFiles[] = {1, 3, 4, 6, 11, 13};
@@ -171,8 +171,9 @@ void open_linked_files() {
 void load_linked_values() {
   oe_prep.carriers = CarrierControl{};
   oe_prep.carriers.count = 255;
-  if (oe_prep.bl_linked && p.bl_slot >= 0)
-    (void)bl_carrier_get_control(p.bl_slot, &oe_prep.carriers);
+  if (oe_prep.bl_linked && oe01.carriers.slot >= 0)
+    (void)bl_carrier_get_control(oe01.carriers.slot, &oe_prep.carriers);
+  oe01.carriers.control = oe_prep.carriers;
   if (oe_prep.in_linked && oe_in_slot[IN_FILE_ITEMS] >= 0) {
     std::int32_t zero = 0;
     const int items = oe_in_slot[IN_FILE_ITEMS];
@@ -196,11 +197,8 @@ void bind_variables() {
   (void)form_bind_var('S', kTaxGroup, 1, &p.tax_code);
   (void)form_bind_var('S', kViewQuestion, 1, p.view_answer);
   (void)form_bind_var('S', kAddQuestion, 1, p.add_answer);
-  // The line and totals screens' variables, once their groups are there.
-  const int kLineGroups[] = {23, 31, 48};
-  for (int i = 0; i < 3; ++i)
-    if (form_find_entry(kLineGroups[i], FK_FIELD) != nullptr)
-      (void)form_bind_var('S', kLineGroups[i], 1, &p.line_values[i]);
+  oe_bind_line_variables();
+  oe_bind_totals_variables();
 }
 
 void paint_header_screen() {
@@ -232,11 +230,11 @@ void start() {
 // ---- the order menu ----
 
 void toggle_sure() {
-  p.sure = p.sure == 'Y' ? 'N' : 'Y';
-  pf_sprintf(p.sure_item, "%s", p.sure == 'Y' ? "Turn Sure Off" : "Turn Sure On");
+  oe01.sure = oe01.sure == 'Y' ? 'N' : 'Y';
+  pf_sprintf(p.sure_item, "%s", oe01.sure == 'Y' ? "Turn Sure Off" : "Turn Sure On");
 }
 
-bool sure_on() { return p.sure == 'Y'; }
+bool sure_on() { return oe01.sure == 'Y'; }
 
 // ---- header values ----
 
@@ -479,7 +477,7 @@ int carrier_page() {
       carrier = header_byte(OE_HDR_CARRIER.number);
     }
     if (!oe_prep.bl_linked || carrier == 0) return RC_OK;
-    if (carrier <= oe_prep.carriers.count && rec_is_free(carrier, p.bl_slot) == RC_IN_USE)
+    if (carrier <= oe_prep.carriers.count && rec_is_free(carrier, oe01.carriers.slot) == RC_IN_USE)
       return RC_OK;
     (void)msg_report(0, RC_KEY_NOT_FOUND, nullptr);
     oe_page_status = 0;
@@ -654,6 +652,7 @@ Saved write_header(SaveNotice* notice) {
     return Saved::NewOrder;
   }
   oe_prep.order_rec = recno;
+  p.added = true;
   (void)lock_acquire_record_wait(recno, header_slot());
   return Saved::Ok;
 }
@@ -709,6 +708,25 @@ void blank_after_failure() {
 
 // ---- the order cycle ----
 
+// The line menu of the order in hand: Quit leaves the order and asks the
+// next; "Edit 1st. Page" shows the header pages again with the customer
+// loaded again (its ship-to kept).
+Step line_menu() {
+  const bool added = p.added;
+  p.added = false;
+  if (oe_line_menu(added) == RC_OK) {
+    release_order();
+    return Step::Number;
+  }
+  paint_header_screen();
+  const int mode = oe_prep.mode;
+  oe_prep.mode = OE_MODE_CHANGE;
+  (void)oe_load_customer();
+  oe_prep.mode = mode;
+  oe_show_header_pages();
+  return Step::FirstPage;
+}
+
 // One order after another until the user escapes from the first question.
 void order_cycle(int mode) {
   oe_prep.mode = mode;
@@ -739,7 +757,7 @@ void order_cycle(int mode) {
       case Step::Save:
         switch (save_header()) {
           case Saved::Ok:
-            step = Step::Next;
+            step = Step::Lines;
             break;
           case Saved::NumberAgain:
             step = enter_order_number() == RC_BACK ? Step::End : Step::Save;
@@ -754,10 +772,13 @@ void order_cycle(int mode) {
             break;
         }
         break;
-      case Step::Next:
-        // The line menu's Quit: the order is left and the next one asked.
-        release_order();
-        step = Step::Number;
+      case Step::Lines:
+        step = line_menu();
+        break;
+      case Step::FirstPage:
+        // "Edit 1st. Page": back to the line menu through the save.
+        (void)header_pages(Page::BillTo);
+        step = Step::Save;
         break;
       default:
         step = Step::End;
@@ -769,7 +790,7 @@ void order_cycle(int mode) {
 
 [[noreturn]] void order_menu() {
   static const char* items[] = {"", "Add", "Change", p.sure_item};
-  p.sure = 'N';
+  oe01.sure = 'N';
   toggle_sure();
   if (!oe_prep.ar_linked) (void)msg_report(0, OE_MSG_AR_NOT_LINKED, nullptr);
   for (;;) {
@@ -793,6 +814,8 @@ void order_cycle(int mode) {
 }
 
 }  // namespace
+
+Oe01Shared oe01;
 
 void KXOE01() {
   start();

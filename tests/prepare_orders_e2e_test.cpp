@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ using harness::Terminal;
 constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
 constexpr char kOrderMenu[] = "Select- Quit,Add,Change,Turn Sure Off:";
 constexpr char kSure[] = "ARE YOU SURE";
+constexpr char kLineMenu[] = "Select- Quit,Add,Change,Delete,Edit 1st. Page,Totals:";
 constexpr char kWorkingDay[] = "2004-05-10 08:30:00";
 constexpr std::int32_t kToday = 38116;  // 05.10.04
 
@@ -68,6 +70,11 @@ class DataFile {
   }
   std::int32_t long_value(int field) {
     std::int32_t v = 0;
+    (void)dd_get_field(2, field, &v, slot_);
+    return v;
+  }
+  int short_value(int field) {
+    std::int16_t v = 0;
     (void)dd_get_field(2, field, &v, slot_);
     return v;
   }
@@ -145,6 +152,24 @@ class PrepareOrdersEndToEnd : public ::testing::Test {
   void change_order(Terminal& t, const char* number) const {
     to_field(t, "C\r", 2, 11);
     to_field(t, std::string(number) + "\r", 20, 20);
+  }
+
+  // Change mode through the header pages of order `number` as they stand
+  // to its line menu.
+  void to_line_menu(Terminal& t, const char* number) const {
+    change_order(t, number);
+    to_field(t, "N\r", 4, 8);
+    to_field(t, ";0\r", 3, 73);
+    to_field(t, "\r", 4, 47);
+    to_field(t, ";0\r", 10, 17);
+    to_field(t, "\r", 10, 35);
+    to_field(t, ";0\r", 10, 57);
+    to_field(t, "\r", 11, 70);
+    to_field(t, "\r", 13, 8);
+    to_field(t, ";0\r", 15, 24);
+    to_field(t, "\r\r\r\r", 18, 18);
+    step(t, ";0\r", kSure, 22);
+    step(t, "Y\r", kLineMenu, 22);
   }
 
   TempDir dir_;
@@ -457,4 +482,63 @@ TEST_F(PrepareOrdersEndToEnd, AnOrderWithoutItsCustomerIsLeftUnlocked) {
   DataFile headers(user(), files(), "KXOE", 1);
   EXPECT_EQ(lock_acquire_record(2, headers.slot()), 0);
   (void)lock_release_record(2, headers.slot());
+}
+
+// Order 1001 (lines WIDGET-100 10 x 4.50 and BRUSH-2 4 x 6.25 at 10 %):
+// Add a stock line at price level 2 and a non-inventory line. Each line is
+// on file with the header as soon as it is accepted: the line's quantities
+// and amounts, the item's commitment, the order's first and last line and
+// its totals.
+TEST_F(PrepareOrdersEndToEnd, LinesAddedReachTheFileWithTheHeaderAndTheCommitment) {
+  auto t = prepare_orders();
+  to_line_menu(*t, "1001");
+  EXPECT_NE(t->row(4).find("WIDGET-100"), std::string::npos) << t->screen();
+  to_field(*t, "A\r", 5, 2);            // the item of row 2 below the last line
+  to_field(*t, "WIDGET-100\r", 5, 45);  // its quantity
+  to_field(*t, "5\r", 5, 55);           // the price as text
+  to_field(*t, "D2\r", 5, 68);          // level 2: 4.27
+  EXPECT_NE(t->row(5).find("4.27"), std::string::npos) << t->screen();
+  to_field(*t, "\r", 15, 10);      // the sales account
+  to_field(*t, "\r\r\r", 15, 54);  // tax flag, salesperson, the A/R code
+  step(*t, "9\r", "Code Not On File");
+  to_field(*t, " ", 15, 54);
+  to_field(*t, "1\r\r\r\r\r\r", 22, 73);  // percent, ship date, weight, warehouse, serial
+  to_field(*t, "Y\r", 6, 2);              // accepted: the next line on row 3
+  to_field(*t, "XYZ-1\r", 6, 45);         // not in inventory: a non-inventory line
+  EXPECT_NE(t->row(6).find("Non-Inventory Item"), std::string::npos) << t->screen();
+  to_field(*t, "2\r12.50\r\r", 15, 10);
+  to_field(*t, "1\r\r\r1\r\r5\r\r\r\r", 22, 73);  // ... unit cost 5, warehouse
+  to_field(*t, "Y\r", 7, 2);
+  step(*t, std::string(harness::kUp), kLineMenu, 22);
+  EXPECT_NE(t->row(13).find("116.35"), std::string::npos) << t->screen();
+  to_field(*t, "Q\r", 2, 11);  // the order is left: another is asked
+
+  DataFile headers(user(), files(), "KXOE", 1);
+  ASSERT_TRUE(headers.get(1));
+  EXPECT_EQ(headers.long_value(44), 1);
+  const std::int32_t last = headers.long_value(45);
+  EXPECT_DOUBLE_EQ(headers.number(34), 70.0 + 21.35 + 25.0);
+  EXPECT_DOUBLE_EQ(headers.number(35), -2.5);
+  EXPECT_EQ(headers.text(50), "N");
+  DataFile lines(user(), files(), "KXOE", 2);
+  ASSERT_TRUE(lines.get(last));
+  EXPECT_EQ(lines.text(68).substr(0, 5), "XYZ-1");
+  EXPECT_EQ(lines.long_value(71), -1);
+  EXPECT_EQ(lines.text(93), "N");
+  EXPECT_DOUBLE_EQ(lines.number(73), 2.0);
+  EXPECT_DOUBLE_EQ(lines.number(83), 2.0);
+  EXPECT_DOUBLE_EQ(lines.number(79), 5.0);
+  const std::int32_t stock = lines.long_value(67);
+  ASSERT_TRUE(lines.get(stock));
+  EXPECT_EQ(lines.long_value(71), 1);
+  EXPECT_EQ(lines.long_value(66), last);
+  EXPECT_DOUBLE_EQ(lines.number(73), 5.0);
+  EXPECT_DOUBLE_EQ(lines.number(83), 5.0);
+  EXPECT_DOUBLE_EQ(lines.number(122), 5.0);
+  EXPECT_DOUBLE_EQ(lines.number(75), 4.27);
+  EXPECT_DOUBLE_EQ(lines.number(77), 21.35);
+  EXPECT_EQ(lines.short_value(84), 1);
+  DataFile items(user(), files(), "KXIN", 1);
+  ASSERT_TRUE(items.get(1));
+  EXPECT_DOUBLE_EQ(items.number(142), 27.0 + 5.0);
 }

@@ -84,7 +84,8 @@ struct PrepareOrders {
   std::int16_t tax_code = 0;  // group 57 var 1
   char view_answer[2] = "N";
   char add_answer[2] = "N";
-  bool added = false;  // the order in hand was added in this cycle
+  bool added = false;             // the order in hand was added in this cycle
+  bool drop_ship_notice = false;  // 208 to tell on the line screen
   // remembered when the header pages start
   std::uint8_t areas[kTaxAreas] = {};
   bool exempt_before = false;
@@ -683,7 +684,10 @@ Saved save_header() {
     out = write_header(&notice);
   }
   (void)lock_release_record(0, line_slot());
-  if (notice.number != 0)
+  // 208 is told on the line screen, which the line menu paints next.
+  if (notice.number == OE_MSG_DROP_SHIP_CHANGED && out == Saved::Ok)
+    p.drop_ship_notice = true;
+  else if (notice.number != 0)
     (void)msg_report(0, notice.number, notice.text[0] ? notice.text : nullptr);
   if (out != Saved::Ok) return out;
   std::int32_t recno = oe_prep.order_rec;
@@ -714,6 +718,9 @@ void blank_after_failure() {
 Step line_menu() {
   const bool added = p.added;
   p.added = false;
+  oe_paint_line_screen();
+  if (p.drop_ship_notice) (void)msg_report(0, OE_MSG_DROP_SHIP_CHANGED, nullptr);
+  p.drop_ship_notice = false;
   if (oe_line_menu(added) == RC_OK) {
     release_order();
     return Step::Number;

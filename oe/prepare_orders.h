@@ -21,7 +21,11 @@ extern Oe01Shared oe01;
 void oe_bind_line_variables();
 void oe_bind_totals_variables();
 
-// The line menu of the order in hand on the line screen. A new order
+// Paints the line screen: its background, the order number, the customer
+// and the order's totals.
+void oe_paint_line_screen();
+
+// The line menu of the order in hand on the line screen (painted). A new order
 // (`added`) shows its last page and adds lines at once. 0 when the user
 // quits (the order is left), 45 for "Edit 1st. Page".
 [[nodiscard]] int oe_line_menu(bool added);

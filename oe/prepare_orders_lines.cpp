@@ -264,14 +264,6 @@ void oe_show_line_page(int kind) {
   }
 }
 
-void paint_line_screen() {
-  form_frame(0);
-  (void)form_paint(kLineScreen);
-  (void)form_show_group(kOrderNumber, 1);
-  (void)form_show_group(kCustomer, 1);
-  (void)form_show_group(kTotals, 1);
-}
-
 // The line pages below the list: shown, or blanked.
 constexpr int kLinePages[] = {kAvailable, kAccount,  kTaxFlag,  kSalesperson, kArCode,
                               kPercent,   kUnitCost, kShipDate, kWeight,      kWarehouse,
@@ -971,6 +963,14 @@ bool allowed(int operation) {
 
 }  // namespace
 
+void oe_paint_line_screen() {
+  form_frame(0);
+  (void)form_paint(kLineScreen);
+  (void)form_show_group(kOrderNumber, 1);
+  (void)form_show_group(kCustomer, 1);
+  (void)form_show_group(kTotals, 1);
+}
+
 void oe_bind_line_variables() {
   (void)form_bind_var('S', kPrice, 1, ls.price_text);
   (void)form_bind_var('S', kChoice, 1, ls.choice);
@@ -980,7 +980,6 @@ void oe_bind_line_variables() {
 
 int oe_line_menu(bool added) {
   static const char* items[] = {"", "Add", "Change", "Delete", "Edit 1st. Page", "Totals"};
-  paint_line_screen();
   ls = LineState{};
   if (added) {
     oe_add_lines();
@@ -1004,7 +1003,7 @@ int oe_line_menu(bool added) {
         return RC_BACK;
       case 5:
         oe_totals_page();
-        paint_line_screen();
+        oe_paint_line_screen();
         oe_show_line_page(0);
         break;
       default:

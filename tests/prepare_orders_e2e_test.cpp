@@ -201,7 +201,9 @@ TEST_F(PrepareOrdersEndToEnd, AnAutoOrderForACustomerIsSavedWithTheNextNumber) {
   to_field(*t, ";0\r", 15, 24);      // group 57, area 1
   to_field(*t, "\r\r\r\r", 18, 18);  // group 58
   step(*t, ";0\r", kSure, 22);
-  to_field(*t, "Y\r", 2, 11);  // saved: the next order is asked
+  to_field(*t, "Y\r", 4, 2);  // saved: lines are added at once on row 1
+  step(*t, std::string(harness::kUp), kLineMenu, 22);
+  to_field(*t, "Q\r", 2, 11);  // the line menu's Quit: the next order is asked
   EXPECT_TRUE(t->wait_for("Customer:       ", 1000, 2)) << t->screen();
   t->type(harness::kUp);  // back out of the order number
   ASSERT_TRUE(t->wait_for(kOrderMenu, 5000, 22)) << t->screen();
@@ -246,7 +248,9 @@ TEST_F(PrepareOrdersEndToEnd, ACustomerNotOnFileIsAddedWithTheOrder) {
   to_field(*t, ";0\r", 15, 24);
   to_field(*t, "1\r\r\r\r", 18, 18);
   step(*t, ";0\r", kSure, 22);
-  to_field(*t, "Y\r", 2, 11);
+  to_field(*t, "Y\r", 4, 2);
+  step(*t, std::string(harness::kUp), kLineMenu, 22);
+  to_field(*t, "Q\r", 2, 11);
   t->type(harness::kUp);  // back out of the order number
   ASSERT_TRUE(t->wait_for(kOrderMenu, 5000, 22)) << t->screen();
 
@@ -433,7 +437,8 @@ TEST_F(PrepareOrdersEndToEnd, AChangedOrderCarriesItsShipDateToEveryLine) {
   to_field(*t, "\r\r\r\r", 18, 18);
   step(*t, ";0\r", kSure, 22);
   step(*t, "Y\r", "Drop Ship Changed - Check The Lines");
-  to_field(*t, "", 2, 11);  // the next order is asked
+  step(*t, "", kLineMenu, 22);
+  to_field(*t, "Q\r", 2, 11);  // the next order is asked
 
   DataFile lines(user(), files(), "KXOE", 2);
   for (std::int32_t n : {1, 2}) {

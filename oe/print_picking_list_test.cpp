@@ -467,4 +467,55 @@ TEST_F(PickingList, LinesChangedSinceTheSelectionArePassedOver) {
   EXPECT_NE(out.find("Order     1007"), std::string::npos);
 }
 
+// The Items list sorted by bin, 1001's widgets moved to warehouse 2: each
+// bin (and each warehouse) starts a page with its item and order lines, a
+// total only under an item of more than one line.
+TEST_F(PickingList, SortedItemsByBinGroupTheLinesOfEachItemAndWarehouse) {
+  const std::int16_t two = 2;
+  set_line(1, OE_LINE_WAREHOUSE, &two);
+  ASSERT_NE(select_sorted({.by_bin = "Y", .order_lines = "Y"}, true).find("SORT"),
+            std::string::npos);
+  const std::string out = sort_and_print();
+  std::vector<std::string> shown;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("PICKING LIST BY ITEM", 0) == 0) shown.push_back("page");
+    if (l.size() > 70 && l[0] != ' ' && l.compare(0, 4, "Item") != 0 && l[0] != '-' &&
+        l.rfind("PICKING", 0) != 0)
+      shown.push_back(l.substr(0, l.find(' ')) + " " + l.substr(50, 6));
+    if (l.rfind("     Total ", 0) == 0)
+      shown.push_back("total " + l.substr(11, l.find(' ', 11) - 11));
+  }
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"page", "WIDGET-100 W1-01 ", "page", "PAINT-WHT W1-05 ",
+                                      "page", "BRUSH-2 W1-07 ", "total BRUSH-2", "page",
+                                      "TAPE-BLUE W1-08 ", "page", "WIDGET-100 W2-01 "}))
+      << out;
+}
+
+// Without inventory (control 57 "00") every line qualifies whatever its
+// stock, and prints without stock, bin or components.
+TEST_F(PickingList, WithoutInventoryLinesPrintWithoutStockBinsOrComponents) {
+  line_of_item(27, "KIT-OFFICE", 2);
+  {
+    int slot = -1;
+    FileListEntry list[] = {{-OE_FILE_ORDER_LINES, DD_SHARED, &slot}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files(OE_MODULE, "01", list), RC_OK);
+    std::int32_t zero = 0;
+    ASSERT_EQ(rec_op(1, &zero, slot, 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(1, OE_CTL_IN_COMPANY.number, "00", slot), RC_OK);
+    ASSERT_EQ(rec_op(1, &zero, slot, 'P'), RC_OK);
+    rec_close_all();
+  }
+  // Without inventory the component group is not offered.
+  con_.type("O\r1\r1002\r1002\r" + std::string(12 + 2 + 2, '\r') + "\r\r\rF\r" + out_file() +
+            "\r!!Q\r");
+  (void)run_program(KXOE03);
+  const std::string out = slurp(out_file());
+  const std::size_t at = out.find("KIT-OFFICE            KIT-OFFICE");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(at + 44, 36), "   1                          2.00  ") << out;
+  EXPECT_TRUE(component_lines(out).empty()) << out;
+}
+
 }  // namespace

@@ -337,4 +337,23 @@ TEST_F(PrintOrders, ATwoPageOrderFormMatchesItsGoldenText) {
   EXPECT_LT(out.find("ORDER     1003"), out.find("Tax Totals"));
 }
 
+// Up on group 4's first field goes back to the layout list; up at the
+// destination goes back to the last group asked (6 for order forms, 5 for
+// the report), whose answer then counts.
+TEST_F(PrintOrders, TheSelectionGoesBackOneStep) {
+  const std::string up = "\x1b[A";
+  const std::string out_file = demo_.user() + "ORD.TXT";
+  const std::string ranges = "\r1003\r1003\r" + std::string(11, '\r') + "Y\r";
+  con_.type("O\r1\r" + up + "1\r" + ranges + "\r\r" + up + "\rF\r" + out_file + "\r!!Q\r");
+  (void)run_program(KXOE02);
+  std::string out = slurp(out_file);
+  EXPECT_EQ(orders(out), std::vector<std::string>{"1003"}) << out;
+  std::remove(out_file.c_str());
+  con_.type("R\r1\r" + ranges + "\r\r\r" + up + "Y\rF\r" + out_file + "\r!!Q\r");
+  (void)run_program(KXOE02);
+  out = slurp(out_file);
+  EXPECT_TRUE(orders(out).empty()) << "totals only\n" << out;
+  EXPECT_NE(out.find("Orders     1    Tax     121.23"), std::string::npos) << out;
+}
+
 }  // namespace

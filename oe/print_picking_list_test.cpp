@@ -518,4 +518,16 @@ TEST_F(PickingList, WithoutInventoryLinesPrintWithoutStockBinsOrComponents) {
   EXPECT_TRUE(component_lines(out).empty()) << out;
 }
 
+// Up on group 4's first field goes back to the layout list; up at the
+// destination goes back to the unit-class answer, the last step.
+TEST_F(PickingList, TheSelectionGoesBackOneStep) {
+  const std::string up = "\x1b[A";
+  const std::string keys = Answers{.order_from = "1006", .order_to = "1006"}.keys(false);
+  con_.type("O\r1\r" + up + "1\r" + keys + up + "\rF\r" + out_file() + "\r!!Q\r");
+  (void)run_program(KXOE03);
+  const std::string out = slurp(out_file());
+  EXPECT_NE(out.find("Order     1006"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Order     1001"), std::string::npos) << out;
+}
+
 }  // namespace

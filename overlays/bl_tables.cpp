@@ -71,7 +71,7 @@ const DispatchEntry kxbl0302_table[] = {
     {"KXBL08", nullptr, "02"},
     {"KXBL09", nullptr, "04"},
     {"KXBL10", nullptr, "04"},
-    {"KXBL11", nullptr, "03"},
+    {"KXBL11", KXBL11, "03"},
     {"KXBL50", nullptr, "04"},
     {"KXBL51", nullptr, "02"},
     {"KXBL52", nullptr, "00"},

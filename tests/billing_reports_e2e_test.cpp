@@ -6,8 +6,8 @@
 // Department Summary (KXBL06): the summary by account, then with the
 // department breakdown through SORT00 and the resumed run, the work file
 // gone afterwards. Carrier Recap (KXBL07): "Zone Order" of the packages
-// shipped 05.14.04 through SORT00. The billing files are the same bytes
-// afterwards.
+// shipped 05.14.04 through SORT00. Packing List (KXBL11): a page per invoice
+// and the overweight list. The billing files are the same bytes afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -175,6 +175,24 @@ TEST_F(BillingReportsEndToEnd, CarrierRecapInZoneOrderThroughTheSort) {
   EXPECT_EQ(printed, golden("carrier_recap_zone_order.txt", printed));
   EXPECT_NE(printed.find("Zone 02"), std::string::npos) << printed;
   EXPECT_EQ(billing_files(user()), before) << "the recap wrote to a billing file";
+}
+
+TEST_F(BillingReportsEndToEnd, PackingListsOfEveryInvoice) {
+  const auto before = billing_files(user());
+  auto t = program("11");
+  const std::string out = user() + "PACK.TXT";
+  t->type("P\r");
+  ASSERT_TRUE(t->wait_for("Layout Number", 3000)) << t->screen();
+  t->type("1\r");
+  ASSERT_TRUE(t->wait_for("Second Item Code", 3000)) << t->screen();
+  t->type(std::string(17, '\r'));
+  ASSERT_TRUE(t->wait_for(kDestination, 5000)) << t->screen();
+  t->type("F\r" + out + "\r");
+  ASSERT_TRUE(t->wait_for(kPrintMenu, 5000, 22)) << t->screen();
+  const std::string printed = text_of(out);
+  EXPECT_EQ(printed, golden("packing_list.txt", printed));
+  EXPECT_NE(printed.find("Serial/Lot LT14-0003"), std::string::npos) << printed;
+  EXPECT_EQ(billing_files(user()), before) << "the packing list wrote to a billing file";
 }
 
 }  // namespace

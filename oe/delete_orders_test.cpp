@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "lib/idx.h"
 #include "oe/delete_orders.h"
 #include "oe/oe_delete.h"
 #include "oe/oe_delete_test.h"
+#include "platform/os_calls.h"
 
 namespace {
 
@@ -136,6 +138,46 @@ TEST_F(DeleteOrders, NothingOfTheOrderIsLeftAndTheDataSetChecksClean) {
   std::memcpy(key, "    1003", 8);
   EXPECT_LT(idx_search(key, 8, 0, oe_slot[OE_IDX_ORDER_NUMBER]), 1);
   EXPECT_EQ(kit_check(), 0);
+}
+
+// A lock or lock test that fails at the Nth call of order 1003's delete
+// (N = 1, 2, ... until a delete meets none): the delete stops there, and
+// deleting the order again removes the rest of it; no other order loses a
+// record.
+TEST_F(DeleteOrders, AFailureAtAnyStepLeavesAnOrderThatASecondDeleteRemoves) {
+  constexpr std::int32_t kOrder1003 = 3;
+  const OeDeleteRun run{true, false, 0};
+  const std::string user = data_dir() + "user/";
+  const std::string saved = data_dir() + "saved/";
+  rec_close_all();
+  std::filesystem::copy(user, saved);
+  for (long n = 1; n < 1000; ++n) {
+    SCOPED_TRACE(testing::Message() << "failure at call " << n);
+    rec_close_all();
+    std::filesystem::copy(saved, user,
+                          std::filesystem::copy_options::overwrite_existing |
+                              std::filesystem::copy_options::recursive);
+    open();
+    os_fault_arm(OsCall::Fcntl, n, OS_EIO);
+    const int first = oe_delete_order(run, kOrder1003);
+    const bool fired = os_fault_fired() > 0;
+    os_fault_clear();
+    if (in_use(oe_slot[OE_FILE_ORDER_HEADERS], kOrder1003)) {
+      EXPECT_NE(first, RC_OK);
+      ASSERT_EQ(oe_delete_order(run, kOrder1003), RC_OK);
+    }
+    const int h = oe_slot[OE_FILE_ORDER_HEADERS], l = oe_slot[OE_FILE_ORDER_LINES];
+    const int s = oe_slot[OE_FILE_LINE_SERIALS], b = oe_slot[OE_FILE_BOXES];
+    EXPECT_FALSE(in_use(h, kOrder1003));
+    for (std::int32_t r : {4, 5}) EXPECT_FALSE(in_use(l, r)) << "line " << r;
+    for (std::int32_t r : {1, 2}) EXPECT_FALSE(in_use(s, r)) << "serial " << r;
+    for (std::int32_t r : {1, 2, 3, 4}) EXPECT_FALSE(in_use(b, r)) << "box " << r;
+    for (std::int32_t r : {1, 2, 4, 5, 6, 7, 8}) EXPECT_TRUE(in_use(h, r)) << "order " << r;
+    for (std::int32_t r : {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14})
+      EXPECT_TRUE(in_use(l, r)) << "line " << r;
+    for (std::int32_t r : {5, 6}) EXPECT_TRUE(in_use(b, r)) << "box " << r;
+    if (!fired) break;
+  }
 }
 
 // The release amount rule that Delete, Purge and Update share.

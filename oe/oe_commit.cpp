@@ -31,9 +31,11 @@ std::int32_t capacity(int slot) {
 // read's code.
 int read_member(std::int32_t item, std::int32_t r) {
   const int c = commits();
-  if (rec_is_free(r, c) != RC_IN_USE) return 1;
+  int rc = rec_is_free(r, c);
+  if (rc == RC_OK) return 1;  // free
+  if (rc != RC_IN_USE) return rc;
   std::int32_t n = r;
-  int rc = rec_op(REC_GROUP_DATA, &n, c, 'G');
+  rc = rec_op(REC_GROUP_DATA, &n, c, 'G');
   std::int32_t owner = 0;
   if (rc == RC_OK) rc = get(IN_COMMIT_ITEM, &owner, c);
   if (rc != RC_OK) return rc;

@@ -36,8 +36,10 @@ struct Chain {
 // Reads member r into its slot's buffer: 0 when it is the owner's, 1 when
 // the walk ends at it (free, another owner's), or a read's code.
 int read_member(const Chain& c, std::int32_t r) {
-  if (rec_is_free(r, c.member_slot) != RC_IN_USE) return 1;
-  int rc = get_record(c.member_slot, r);
+  int rc = rec_is_free(r, c.member_slot);
+  if (rc == RC_OK) return 1;  // free
+  if (rc != RC_IN_USE) return rc;
+  rc = get_record(c.member_slot, r);
   std::int32_t owner = 0;
   if (rc == RC_OK) rc = dd_get_field(2, OE_LINE_ORDER_REC.number, &owner, c.member_slot);
   if (rc != RC_OK) return rc;
@@ -65,11 +67,15 @@ int delete_chain(const Chain& c, Before before) {
     if (rc == RC_OK) rc = get(OE_LINE_NEXT, &next, c.member_slot);
     if (rc == RC_OK) rc = dd_put_field(2, c.first_field, &next, c.owner_slot);
     if (rc == RC_OK) rc = put_record(c.owner_slot, c.owner);
-    // The member again in its buffer: the owner's put may share nothing with
-    // it, but the delete must see the member's own keys.
-    if (rc == RC_OK) rc = get_record(c.member_slot, r);
-    if (rc == RC_OK) rc = delete_record(c.member_slot, r);
     if (rc != RC_OK) return rc;
+    // The member again in its buffer (its own keys go with it), deleted.
+    rc = get_record(c.member_slot, r);
+    if (rc == RC_OK) rc = delete_record(c.member_slot, r);
+    if (rc == RC_OK) continue;
+    // Not deleted: the owner names it again, so a second run still finds it.
+    if (dd_put_field(2, c.first_field, &r, c.owner_slot) == RC_OK)
+      (void)put_record(c.owner_slot, c.owner);
+    return rc;
   }
 }
 

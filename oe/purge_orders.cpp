@@ -74,15 +74,20 @@ bool in_text_range(FieldRef f, int width, const char* lo, const char* hi) {
   return std::memcmp(a, v, w) <= 0 && std::memcmp(v, b, w) <= 0;
 }
 
-// Reads line r of header `header` into the line buffer: false when the walk
-// ends at it (free, another order's, unreadable).
-bool read_line(std::int32_t header, std::int32_t r) {
+// Reads line r of header `header` into the line buffer: 0 when it is the
+// order's, 1 when the walk ends at it (free, another order's), or a read's
+// code.
+int read_line(std::int32_t header, std::int32_t r) {
   const int l = oe_slot[OE_FILE_ORDER_LINES];
-  if (rec_is_free(r, l) != RC_IN_USE) return false;
+  int rc = rec_is_free(r, l);
+  if (rc == RC_OK) return 1;
+  if (rc != RC_IN_USE) return rc;
   std::int32_t n = r;
   std::int32_t owner = 0;
-  return rec_op(REC_GROUP_DATA, &n, l, 'G') == RC_OK && get(OE_LINE_ORDER_REC, &owner, l) == 0 &&
-         owner == header;
+  rc = rec_op(REC_GROUP_DATA, &n, l, 'G');
+  if (rc == RC_OK) rc = get(OE_LINE_ORDER_REC, &owner, l);
+  if (rc != RC_OK) return rc;
+  return owner == header ? 0 : 1;
 }
 
 bool line_finished(bool billing_linked) {
@@ -115,7 +120,10 @@ bool oe53_order_completed(std::int32_t header, bool billing_linked) {
   const int l = oe_slot[OE_FILE_ORDER_LINES];
   RecordFileHeader h{};
   const std::int32_t limit = rec_read_header(&h, l) == RC_OK ? h.capacity : 0;
-  for (std::int32_t steps = 0; r > 0 && steps < limit && read_line(header, r); ++steps) {
+  for (std::int32_t steps = 0; r > 0 && steps < limit; ++steps) {
+    const int at = read_line(header, r);
+    if (at == 1) break;
+    if (at != RC_OK) return false;  // a line that cannot be read is not known finished
     std::int32_t item = 0;
     (void)get(OE_LINE_ITEM_REC, &item, l);
     if (item != ITEM_REC_TEXT_LINE && !line_finished(billing_linked)) return false;

@@ -387,12 +387,18 @@ int stock_amount(std::int32_t item, double amount, double* out) {
   return rc;
 }
 
-// Reads member r (waiting get): whether it is in use and names `owner`.
-bool member_of(int slot, std::int32_t r, std::int32_t owner) {
-  if (r <= 0 || rec_is_free(r, slot) != RC_IN_USE) return false;
+// Reads member r (waiting get): 0 when it is in use and names `owner`, 1
+// when the walk ends at it, or a read's code.
+int member_of(int slot, std::int32_t r, std::int32_t owner) {
+  if (r <= 0) return 1;
+  int rc = rec_is_free(r, slot);
+  if (rc == RC_OK) return 1;
+  if (rc != RC_IN_USE) return rc;
   std::int32_t n = r, named = 0;
-  return rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK &&
-         get(OE_LINE_ORDER_REC, &named, slot) == RC_OK && named == owner;
+  rc = rec_op(REC_GROUP_DATA, &n, slot, 'G');
+  if (rc == RC_OK) rc = get(OE_LINE_ORDER_REC, &named, slot);
+  if (rc != RC_OK) return rc;
+  return named == owner ? 0 : 1;
 }
 
 // One line of the locked order: posted, 122 cleared; a line deleted in
@@ -400,8 +406,11 @@ bool member_of(int slot, std::int32_t r, std::int32_t owner) {
 int post_line(const Oe05Run& run, Oe05Posting* p, std::int32_t header, std::int32_t r,
               std::int32_t* next) {
   *next = 0;
-  if (r <= 0 || rec_is_free(r, lines()) != RC_IN_USE) return RC_OK;
-  int rc = oe_lock_get(lines(), r);
+  if (r <= 0) return RC_OK;
+  int rc = rec_is_free(r, lines());
+  if (rc == RC_OK) return RC_OK;  // a free line ends the order's lines
+  if (rc != RC_IN_USE) return rc;
+  rc = oe_lock_get(lines(), r);
   if (rc != RC_OK) return rc;
   std::int32_t owner = 0;
   if (get(OE_LINE_ORDER_REC, &owner, lines()) != RC_OK || owner != header) {
@@ -481,8 +490,11 @@ int count_order(const Oe05Run& run, std::int32_t header, int* needed, int* refus
   if (rc == RC_OK) rc = get(OE_HDR_FIRST_LINE, &r, headers());
   RecordFileHeader fh{};
   const std::int32_t limit = rec_read_header(&fh, lines()) == RC_OK ? fh.capacity : 0;
-  for (std::int32_t steps = 0; rc == RC_OK && steps < limit && member_of(lines(), r, header);
-       ++steps) {
+  for (std::int32_t steps = 0; rc == RC_OK && steps < limit; ++steps) {
+    const int at = member_of(lines(), r, header);
+    if (at == 1) break;
+    rc = at;
+    if (rc != RC_OK) break;
     LineWork w;
     rc = read_line_work(&p, &w);
     if (rc != RC_OK) break;

@@ -137,6 +137,23 @@ void open_linked_files() {
   }
 }
 
+void bind_line_variables() {
+  if (form_find_entry(22, FK_FIELD) == nullptr) return;
+  (void)form_bind_var('S', 20, 1, bl04l.price_text);
+  (void)form_bind_var('S', 22, 1, bl04l.row_text);
+  (void)form_bind_var('S', 23, 1, &bl04l.available);
+  (void)form_bind_var('S', 31, 1, &bl04l.cost);
+  (void)form_bind_var('S', 34, 1, bl04l.box_text);
+  (void)form_bind_var('S', 43, 1, bl04l.box_text);
+  (void)form_bind_var('S', 52, 1, bl04l.serial_text);
+  (void)form_bind_var('S', 37, 1, &bl04l.serial_qty);
+  (void)form_bind_var('S', 51, 1, bl04l.consecutive);
+  (void)form_bind_var('S', 42, 1, bl04l.work_on_boxes);
+  (void)form_bind_var('S', 47, 1, &bl04l.discount_all);
+  (void)form_bind_var('S', 48, 1, &bl_pricing.tax_shown);
+  (void)form_bind_var('S', 60, 1, bl04l.payment);
+}
+
 void bind_variables() {
   (void)form_bind_var('S', kGBackground, 1, bl04.carrier_range);
   const int kLineGroups[] = {23, 48, 31};
@@ -156,6 +173,7 @@ void bind_variables() {
   (void)form_bind_var('S', kGAccount, 3, bl04.tax_caption);
   (void)form_bind_var('S', kGAccount, 4, bl04.tax_id);
   (void)form_bind_var('S', 36, 1, bl04.add_answer);
+  bind_line_variables();
 }
 
 void load_salespersons() {
@@ -336,22 +354,93 @@ void print_invoice() {
   (void)bl04_print_invoice();
   std::int32_t recno = bl04.header_record;
   (void)rec_op(REC_GROUP_DATA, &recno, bh(), 'G');
-  bl04_frame(0, kGBackground);
-  (void)form_show_group(kGBackground, 1);
-  (void)form_show_group(kGInvoice, 1);
-  (void)form_show_group(kGOrderRef, 1);
-  bl04_show_header();
+}
+
+}  // namespace
+
+namespace {
+
+// Step 1 of the line menu: the control and linked values the lines use,
+// and order entry's item routines set for the invoice (they read oe_prep).
+void prepare_lines() {
+  const int lines = bln();
+  std::int32_t zero = 0;
+  (void)rec_op(REC_GROUP_CONTROL, &zero, lines, 'G');
+  (void)dd_get_field(1, BL_CTL_DEFAULT_WAREHOUSE.number, &bl04l.default_warehouse, lines);
+  char flag[4] = {};
+  (void)dd_get_field(1, BL_CTL_COST_EDIT.number, flag, lines);
+  bl04l.cost_edit = flag[0];
+  (void)dd_get_field(1, BL_CTL_COST_ON_LINES.number, flag, lines);
+  bl04l.cost_on_lines = flag[0];
+  (void)dd_get_field(1, BL_CTL_NI_ITEM.number, oe_prep.ni_item, lines);
+  (void)dd_get_field(1, BL_CTL_NI_DESCRIPTION.number, oe_prep.ni_description, lines);
+  (void)dd_get_field(1, BL_CTL_NI_ACCOUNT.number, &oe_prep.ni_account, lines);
+  (void)dd_get_field(1, BL_CTL_NI_TAX_FLAG.number, oe_prep.ni_tax_flag, lines);
+  oe_prep.exempt = bl_pricing.tax_exempt;
+  oe_prep.in_linked = bl04.in_linked;
+  oe_prep.in_commitments = 0;
+  bl04l.in_warehouses = false;
+  const int items = oe_in_slot[IN_FILE_ITEMS];
+  if (bl04.in_linked && items >= 0 && rec_op(REC_GROUP_CONTROL, &zero, items, 'G') == RC_OK) {
+    std::uint8_t v = 0;
+    (void)dd_get_field(1, IN_CTL_USE_COMMITMENTS.number, &oe_prep.in_commitments, items);
+    (void)dd_get_field(1, IN_CTL_USE_WAREHOUSES.number, &v, items);
+    bl04l.in_warehouses = v != 0;
+  }
+  bl04l.sales_accounts = 0;
+  RecordFileHeader h{};
+  const int accounts = oe_ar_slot[AR_FILE_SALES_ACCOUNTS];
+  if (bl04.ar_linked && accounts >= 0 && rec_read_header(&h, accounts) == RC_OK)
+    bl04l.sales_accounts = h.capacity;
+  (void)form_bind_var('S', 28, 1, &bl04l.ordered);
+}
+
+bool allowed(int op) {
+  if (acc_check(BL_MODULE, ses_company, op) == RC_OK) return true;
+  (void)msg_report(kSection, RC_ACCESS, nullptr);
+  return false;
 }
 
 }  // namespace
 
 int bl04_line_menu() {
-  static const char* items[] = {"", "Edit 1st. Page", "Print"};
+  static const char* items[] = {"", "Add", "Change", "Delete", "Edit 1st. Page", "Totals", "Print"};
+  prepare_lines();
+  bl04l.record = 0;
+  bl04l.locked = false;
+  bl04l.charge_pending = false;
+  if (bl04.mode == BL04_MODE_ADD) {
+    bl04_add_lines();
+  } else {
+    bl04_show_line_page(0);
+  }
   for (;;) {
-    const int choice = menu_select(items, 2, 1);
-    if (choice == 0) return RC_OK;
-    if (choice == 1) return RC_BACK;
-    if (choice == 2) print_invoice();
+    const int choice = menu_select(items, 6, 1);
+    switch (choice) {
+      case 0:
+        return RC_OK;
+      case 1:
+        if (allowed(ACC_ADD)) bl04_add_lines();
+        break;
+      case 2:
+        if (allowed(ACC_CHANGE)) bl04_change_lines();
+        break;
+      case 3:
+        if (allowed(ACC_DELETE)) bl04_delete_lines();
+        break;
+      case 4:
+        return RC_BACK;
+      case 5:
+        bl04_totals_page();
+        break;
+      case 6:
+        print_invoice();
+        bl04_frame(0, kGLines);
+        bl04_show_line_page(1);
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -447,27 +536,29 @@ Step save_step() {
   }
 }
 
+// The header screen again, with the invoice in hand.
+void header_screen() {
+  bl04_frame(0, kGBackground);
+  (void)form_show_group(kGBackground, 1);
+  (void)form_show_group(kGInvoice, 1);
+  (void)form_show_group(kGOrderRef, 1);
+  bl04_show_header();
+}
+
 Step line_menu_step() {
   bl04_frame(0, kGLines);
-  if (form_find_entry(kGLines, FK_HEADER) == nullptr) {
-    bl04_frame(0, kGBackground);
-    (void)form_show_group(kGBackground, 1);
-    (void)form_show_group(kGInvoice, 1);
-    (void)form_show_group(kGOrderRef, 1);
-    bl04_show_header();
-  }
+  if (form_find_entry(kGLines, FK_HEADER) == nullptr) header_screen();
   if (bl04_line_menu() == RC_BACK) {
-    bl04_frame(0, kGBackground);
-    (void)form_show_group(kGBackground, 1);
-    (void)form_show_group(kGInvoice, 1);
-    (void)form_show_group(kGOrderRef, 1);
     (void)bl04_read_customer(0);
+    header_screen();
     bl04_note_header();
-    bl04_show_header();
     return Step::LastPage;
   }
   release_header();
-  return bl04.mode == BL04_MODE_HANDED_OVER ? Step::End : Step::Number;
+  if (bl04.mode == BL04_MODE_HANDED_OVER) return Step::End;
+  bl04_frame(0, kGBackground);
+  (void)form_show_group(kGBackground, 1);
+  return Step::Number;
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ struct Bl04State {
   std::uint8_t carrier_before = 0;
   bool exempt_before = false;
   int page_status = 0;
+  // The item look-up: the line's row it enters at, and what it found (an item
+  // record read into the item slot, -1 a non-inventory line).
+  int lookup_row = 1;
+  std::int32_t item_found = 0;
 };
 extern Bl04State bl04;
 
@@ -140,3 +144,95 @@ int bl04_line_menu();
 // The hand-over of Transfer Orders From OE's list (this station's work
 // file): each entry offered, taken ones zeroed and edited, the file deleted.
 void bl04_hand_over();
+
+// ---- lines (bl/prepare_invoices_lines.cpp) ----
+
+inline constexpr int BL04_ROWS = 9;        // lines on a page
+inline constexpr int BL04_POSITIONS = 18;  // repeat positions of a row group
+
+// The line in hand and the list of the line screen.
+struct Bl04Lines {
+  int row = 1;                            // repeat position being entered, 1-18
+  std::int32_t record = 0;                // the line in hand (0 new)
+  bool locked = false;                    // this station holds `record`
+  std::int32_t item = 0;                  // its item record (71)
+  std::int32_t rows[BL04_ROWS + 1] = {};  // screen rows 1-9 to their line records
+  std::int32_t next_page = 0;             // the record after the ninth row
+  // The line's values before a change.
+  double old_ordered = 0, old_shipped = 0, old_price = 0, old_weight = 0, old_discount = 0;
+  double old_backordered = 0;
+  char old_tax = 'N';
+  bool changing = false;
+  int price_level = 0;
+  double pending_charge = 0;  // an attached charge for the next line
+  bool charge_pending = false;
+  // Control and linked-module values read by the line menu.
+  std::int16_t default_warehouse = 0;
+  char cost_edit = 'N';      // control 163
+  char cost_on_lines = 'N';  // control 181
+  bool in_warehouses = false;
+  std::int32_t sales_accounts = 0;
+  // Screen variables.
+  double available = 0, ordered = 0, cost = 0;
+  char row_text[3] = "";
+  char price_text[13] = "";
+  char box_text[4] = "";
+  double box_qty = 0;
+  char serial_text[22] = "";
+  double serial_qty = 0;
+  char consecutive[2] = "N";
+  char work_on_boxes[2] = "N";
+  char payment[2] = "N";
+  double discount_all = 0;
+};
+extern Bl04Lines bl04l;
+
+// The line menu's items.
+void bl04_add_lines();
+void bl04_change_lines();
+void bl04_delete_lines();
+void bl04_totals_page();
+
+// Entry of the line in hand at its row: 0 accepted, 45 Escape.
+int bl04_enter_line();
+
+// Asks a row of the list: 0 with the line read and locked, 45 on Q or Escape.
+int bl04_choose_line();
+
+// The list: 0 from the first line, 1 the current page, 2 the next page, 3
+// the last line alone on row 1.
+void bl04_show_line_page(int kind);
+
+// After a line was saved: its serial numbers (serialized) or boxes, the
+// invoice total, the line put back. quantity: the change to place.
+int bl04_line_serials_boxes(double quantity, bool add);
+int bl04_enter_serials(double quantity, bool add);
+int bl04_enter_boxes(double quantity, int owner_kind, bool add);
+
+// Asks a box number (group 34 or 43) or a serial text (group 52) and finds,
+// steps to or prepares the record in its slot's buffer: 0, 45 on Escape.
+// owner_kind 1 master, 2 line, 3 serial record.
+int bl04_select_record(int group, std::int32_t* record, int owner_kind);
+
+// Deletes the members of a chain: boxes of a line or serial record (their
+// share taken out of the master boxes), or a line's serial records with their
+// boxes. 0 or the first failing code.
+int bl04_delete_owned(OrderChain* chain);
+
+// Carries the change of the line's quantity shipped into its order line:
+// new_shipped less the shipped quantity before the change. 0, or a code.
+int bl04_write_back(double new_shipped);
+
+void bl04_discount_all_lines(double percent);
+void bl04_discount_boxes(int owner_kind);
+void bl04_discount_serial_boxes();
+
+// Blanks screen groups first to last at repeat 0.
+void bl04_blank_groups(int first, int last);
+
+// Item twins on the invoice line's slot (oe/oe_line_items.h, oe/oe_unit.h).
+int bl04_non_inventory_line(int mode);
+double bl04_unit_convert(double value, int setting, int flag);
+std::int32_t bl04_load_price_group();
+double bl04_item_price(double quantity);
+void bl04_show_available();

@@ -65,6 +65,8 @@ enum Group {
   kGInvoice = 41,
   kGCustomer = 57,
   kGCarrier = 59,
+  kGItemNumber = 17,
+  kGItemCode2 = 18,
 };
 constexpr int kHeaderPages[] = {kGBillTo, kGShipToNumber, kGShipTo, kGDates, kGTerms, kGAccount};
 
@@ -125,7 +127,7 @@ struct Kind {
 
 const Kind kKinds[3] = {
     {Module::Receivables, 3, {{2, kGCustomerNumber}, {3, 4}, {4, 13}}},
-    {Module::Inventory, 2, {{3, 17}, {4, 18}}},
+    {Module::Inventory, 2, {{3, kGItemNumber}, {4, kGItemCode2}}},
     {Module::Billing, 1, {{BL_IDX_INVOICE_NUMBER, kGInvoice}}},
 };
 
@@ -170,6 +172,14 @@ void typed_text(int kind, const Key& k, char (&out)[kText]) {
     if (blank_text(out)) out[0] = 0;
     return;
   }
+  if (kind == BL04_LOOK_ITEM) {
+    const int field =
+        k.group == kGItemNumber ? BL_LINE_ITEM_NUMBER.number : BL_LINE_ITEM_CODE2.number;
+    (void)dd_get_field(REC_GROUP_DATA, field, out, bl_slot[BL_FILE_INVOICE_LINES]);
+    int n = static_cast<int>(std::strlen(out));
+    while (n > 0 && out[n - 1] == ' ') out[--n] = 0;
+    return;
+  }
   void* p = nullptr;
   if (form_variable_ptr('S', k.group, 1, &p) == 0 && p != nullptr)
     pf_sprintf(out, "%s", static_cast<const char*>(p));
@@ -180,6 +190,12 @@ void typed_text(int kind, const Key& k, char (&out)[kText]) {
 void clear_entry(int kind, const Key& k) {
   if (kind == BL04_LOOK_INVOICE) {
     put_header(BL_HDR_INVOICE_NUMBER.number, "");
+    return;
+  }
+  if (kind == BL04_LOOK_ITEM) {
+    const int field =
+        k.group == kGItemNumber ? BL_LINE_ITEM_NUMBER.number : BL_LINE_ITEM_CODE2.number;
+    (void)dd_put_field(REC_GROUP_DATA, field, "", bl_slot[BL_FILE_INVOICE_LINES]);
     return;
   }
   void* p = nullptr;
@@ -323,7 +339,7 @@ std::int32_t search_key(int kind, int cur, const char* text, bool* not_on_file) 
     std::memcpy(look.browse[kind][cur], key, static_cast<std::size_t>(key_len));
     return recno;
   }
-  if (kind == BL04_LOOK_CUSTOMER && cur == 0) {
+  if ((kind == BL04_LOOK_CUSTOMER || kind == BL04_LOOK_ITEM) && cur == 0) {
     *not_on_file = true;
     return 0;
   }
@@ -588,14 +604,16 @@ void bl04_due_dates() {
 int bl04_lookup(int kind) {
   const Kind& k = kKinds[kind];
   const int data_slot = slots_of(k.module)[1];
+  bl04.item_found = 0;
   for (;;) {
     int& cur = look.current[kind];
     const Key& key = k.key[cur];
+    const int position = kind == BL04_LOOK_ITEM ? bl04.lookup_row : 1;
     clear_entry(kind, key);
     look_selected_record = 0;
     bl04.page_status = 0;
-    (void)form_show_group(key.group, 1);
-    const int rc = form_enter(key.group, 1, &bl04.page_status);
+    (void)form_show_group(key.group, position);
+    const int rc = form_enter(key.group, position, &bl04.page_status);
     if (rc == RC_BACK) return RC_BACK;
     if (rc != RC_OK) continue;
     if (bl04.page_status == -1) {
@@ -603,15 +621,23 @@ int bl04_lookup(int kind) {
         (void)msg_report(kSection, RC_INVALID, nullptr);
         continue;
       }
-      (void)form_blank_group(key.group, 1);
+      (void)form_blank_group(key.group, position);
       cur = (cur + 1) % k.count;
       continue;
     }
     char text[kText];
     typed_text(kind, key, text);
+    if (kind == BL04_LOOK_ITEM && (!bl04.in_linked || data_slot < 0)) {
+      bl04.item_found = ITEM_REC_NON_INVENTORY;
+      return RC_OK;
+    }
     bool not_on_file = false;
     std::int32_t recno = look_selected_record;
     if (recno <= 0) recno = search_key(kind, cur, text, &not_on_file);
+    if (not_on_file && kind == BL04_LOOK_ITEM) {
+      bl04.item_found = ITEM_REC_NON_INVENTORY;
+      return RC_OK;
+    }
     if (not_on_file) {
       pf_sprintf(bl04.typed_customer, "%.6s", text);
       if (ask_new_customer(bl04.typed_customer)) return RC_OK;
@@ -621,6 +647,7 @@ int bl04_lookup(int kind) {
     if (read_found(k.module, recno, data_slot) != RC_OK) continue;
     if (kind == BL04_LOOK_CUSTOMER) return take_customer();
     if (kind == BL04_LOOK_INVOICE) return take_invoice(recno);
+    bl04.item_found = recno;
     return RC_OK;
   }
 }

@@ -46,7 +46,8 @@ using harness::kUp;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr char kMainMenu[] = "Select- Quit,Add,Change,Turn Sure Off:";
-constexpr char kLineMenu[] = "Select- Quit,Edit 1st. Page,Print:";
+constexpr char kLineMenu[] = "Select- Quit,Add,Change,Delete,Edit 1st. Page,Totals,Print:";
+constexpr char kLineHeads[] = "Ln Item Number";
 constexpr char kTake[] = "Take This Invoice (Y/N/Q)";
 constexpr char kPages[] = ";0\r;0\r;0\r;0\r;0\r;0\r";  // the six header pages to their ends
 
@@ -358,13 +359,14 @@ TEST_F(Prepare, ATypedNumberOnAnotherInvoiceIsRefusedAndAutoPassesOverOne) {
   const std::size_t refused = k.mark();
   k << "    7000\r";  // the number again; the rest of the header as it was
   const std::size_t saved = k.mark();
-  k << "Q\r";
-  k << "    5003\r\r100004\r" << kPages << "Y\rQ\r";  // 5003 typed: the next AUTO passes it
-  k << "\r\r100004\r" << kPages << "Y\rQ\r";
+  k << kUp << "Q\r";
+  k << "    5003\r\r100004\r" << kPages << "Y\r" << kUp
+    << "Q\r";  // 5003 typed: the next AUTO passes it
+  k << "\r\r100004\r" << kPages << "Y\r" << kUp << "Q\r";
   k << kUp << "Q\r";
   EXPECT_TRUE(at_module_menu(run(k)));
   EXPECT_TRUE(screen_has(refused, "Number Already On File")) << con_.screen_at_key(refused);
-  EXPECT_TRUE(row_has(saved, 22, kLineMenu)) << row_at(saved, 22);
+  EXPECT_TRUE(row_has(saved, 2, kLineHeads)) << row_at(saved, 2);  // adding its first line
   Files f;
   EXPECT_EQ(f.highest(f.headers), 5);
   EXPECT_EQ(f.invoice("    7000"), 3);
@@ -417,7 +419,7 @@ TEST_F(Prepare, ACustomerWithoutShipTosGivesItsFieldsToTheHeader) {
   k << "A\r\r\r100004\r";
   const std::size_t chosen = k.mark();
   k << ";0\r;0\r;0\r;0\r";
-  k << "02.10.04\r;0\r;0\rY\rQ\r" << kUp << "Q\r";
+  k << "02.10.04\r;0\r;0\rY\r" << kUp << "Q\r" << kUp << "Q\r";
   EXPECT_TRUE(at_module_menu(run(k)));
   EXPECT_TRUE(row_has(chosen, 3, "DELTA BUILDERS")) << row_at(chosen, 3);
   EXPECT_TRUE(row_has(chosen, 3, "555-1004")) << row_at(chosen, 3);
@@ -462,9 +464,9 @@ TEST_F(Prepare, ACustomerWithoutShipTosGivesItsFieldsToTheHeader) {
 // the bill-to address and the customer's tax areas, ship via and carrier.
 TEST_F(Prepare, TheFirstShipToAndShipToZeroFillTheShipToFields) {
   Keys k;
-  k << "A\r\r\r100001\r" << kPages << "Y\rQ\r";
+  k << "A\r\r\r100001\r" << kPages << "Y\r" << kUp << "Q\r";
   k << "\r\r100001\r;0\r  0\r"
-    << ";0\r;0\r;0\r;0\rY\rQ\r" << kUp << "Q\r";
+    << ";0\r;0\r;0\r;0\rY\r" << kUp << "Q\r" << kUp << "Q\r";
   EXPECT_TRUE(at_module_menu(run(k)));
   Files f;
   ASSERT_TRUE(f.get(f.headers, 3));
@@ -511,7 +513,7 @@ TEST_F(Prepare, ANewCustomerIsAddedToReceivablesWithTheInvoice) {
   k << "  0\r"
     << ";0\r;0\r;0\r";
   k << "NET 30\rUPS\r\r\r\r  3\r"
-    << ";0\rY\rQ\r" << kUp << "Q\r";
+    << ";0\rY\r" << kUp << "Q\r" << kUp << "Q\r";
   EXPECT_TRUE(at_module_menu(run(k)));
   EXPECT_TRUE(row_has(question, 20, "Add New Customer (Y/N)")) << row_at(question, 20);
   EXPECT_TRUE(row_has(cleared, 3, "999999")) << row_at(cleared, 3);
@@ -562,7 +564,7 @@ TEST_F(Prepare, ANewCustomerAnotherStationAddedFirstIsNotAddedAgain) {
   k << "A\r\r\r999999\rY\rNEW CUSTOMER CO\r"
     << ";0\r  0\r;0\r;0\r;0\r;0\r";
   const std::size_t sure = k.mark();
-  k << "Y\rQ\r" << kUp << "Q\r";
+  k << "Y\r" << kUp << "Q\r" << kUp << "Q\r";
   EXPECT_TRUE(at_module_menu(run(k, [&](std::size_t n) {
     if (n == sure) {
       other.signal('G');
@@ -623,8 +625,9 @@ TEST_F(Prepare, TheCarrierPageTakesTheZonesCarrierAndRefusesOthers) {
   const std::size_t free_one = k.mark();
   k << " 255\r";
   const std::size_t zone = k.mark();
-  k << ";0\r;0\rY\rQ\r";  // saved with the zone's carrier
-  k << "\r\r100004\r;0\r;0\r;0\r   0\r;0\r;0\rY\rQ\r" << kUp << "Q\r";  // and with none
+  k << ";0\r;0\rY\r" << kUp << "Q\r";  // saved with the zone's carrier
+  k << "\r\r100004\r;0\r;0\r;0\r   0\r;0\r;0\rY\r" << kUp << "Q\r" << kUp
+    << "Q\r";  // and with none
   EXPECT_TRUE(at_module_menu(run(k)));
   EXPECT_TRUE(row_has(page, 10, "Carrier (1-10)")) << row_at(page, 10);
   EXPECT_TRUE(screen_has(past_count, "Invalid Entry")) << con_.screen_at_key(past_count);
@@ -641,7 +644,7 @@ TEST_F(Prepare, ASalespersonPastTheCountIsRefused) {
   Keys k;
   k << "A\r\r\r100004\r;0\r;0\r;0\r;0\r\r\r\r\r   99\r";
   const std::size_t refused = k.mark();
-  k << "    3\r;0\rY\rQ\r" << kUp << "Q\r";
+  k << "    3\r;0\rY\r" << kUp << "Q\r" << kUp << "Q\r";
   EXPECT_TRUE(at_module_menu(run(k)));
   EXPECT_TRUE(screen_has(refused, "Invalid Entry")) << con_.screen_at_key(refused);
   Files f;
@@ -666,7 +669,7 @@ TEST_F(Prepare, DueDatesOnADayOfTheNextMonthCrossTheYear) {
   Keys k;
   k << "A\r\r\r100004\r;0\r;0\r;0\r;0\r12.15.03\r;0\r";
   const std::size_t shown = k.mark();  // page 11: page 10 gave the dates
-  k << ";0\rY\rQ\r" << kUp << "Q\r";
+  k << ";0\rY\r" << kUp << "Q\r" << kUp << "Q\r";
   EXPECT_TRUE(at_module_menu(run(k)));
   EXPECT_EQ(field(shown, 11, 11, 8), "01.10.04");
   Files f;

@@ -149,10 +149,14 @@ int oe_non_inventory_line(int mode, int line_slot, const char* typed, double cha
   if (rc == RC_OK) rc = put(OE_LINE_SERIALIZED, "N");
   if (rc == RC_OK) rc = put(OE_LINE_ITEM_REC, &non_inventory);
   if (rc == RC_OK) rc = put(OE_LINE_TAX_FLAG, flag);
-  for (FieldRef f :
-       {OE_LINE_QTY_BILLED, OE_LINE_DISCOUNT_PCT, OE_LINE_EXTENSION, OE_LINE_COST,
-        OE_LINE_UNIT_WEIGHT, OE_LINE_QTY_BACKORDERED, OE_LINE_QTY_TO_COMMIT, OE_LINE_QTY_PICKED})
+  for (FieldRef f : {OE_LINE_QTY_BILLED, OE_LINE_DISCOUNT_PCT, OE_LINE_EXTENSION, OE_LINE_COST,
+                     OE_LINE_UNIT_WEIGHT, OE_LINE_QTY_BACKORDERED})
     if (rc == RC_OK) rc = put(f, &zero);
+  // An invoice line (billing keeps the order line's numbers) has no
+  // quantities to commit or picked.
+  for (FieldRef f : {OE_LINE_QTY_TO_COMMIT, OE_LINE_QTY_PICKED})
+    if (rc == RC_OK && dd_find_field(OE_GROUP_DATA, f.number, line_slot) != nullptr)
+      rc = put(f, &zero);
   const std::int32_t none = 0;
   for (FieldRef f :
        {OE_LINE_FIRST_BOX, OE_LINE_LAST_BOX, OE_LINE_FIRST_SERIAL, OE_LINE_LAST_SERIAL})

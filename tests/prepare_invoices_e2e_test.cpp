@@ -30,7 +30,7 @@ using harness::Terminal;
 constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
 constexpr char kTransferMenu[] = "Select- Quit,Range Orders,Specific Orders:";
 constexpr char kMainMenu[] = "Select- Quit,Add,Change,Turn Sure Off:";
-constexpr char kLineMenu[] = "Select- Quit,Edit 1st. Page,Print:";
+constexpr char kLineMenu[] = "Select- Quit,Add,Change,Delete,Edit 1st. Page,Totals,Print:";
 constexpr char kTake[] = "Take This Invoice (Y/N/Q)";
 
 std::string bin_dir() {
@@ -155,7 +155,8 @@ TEST_F(PrepareInvoicesEndToEnd, HandOverAddChangeAndANewProcessSequence) {
   step(*t, "02.10.04\r;0\r", "03.11.04", 11);                     // 30 days: the due date
   EXPECT_TRUE(t->wait_for("02.20.04", 1000, 11)) << t->screen();  // 10 days: the discount date
   step(*t, ";0\r", "ARE YOU SURE", 22);
-  step(*t, "Y\r", kLineMenu, 22);
+  step(*t, "Y\r", "Ln Item Number", 2);  // Add begins with a line
+  step(*t, std::string(harness::kUp), kLineMenu, 22);
   step(*t, "Q\r", "AUTO", 2);  // the next new invoice
   step(*t, std::string(1, '\x1b') + "[A", kMainMenu, 22);
 

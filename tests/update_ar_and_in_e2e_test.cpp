@@ -443,7 +443,74 @@ class UpdateReceivablesEndToEnd : public UpdateArAndInEndToEnd {
   }
 };
 
-void expect_detail(const Detail& d, const Detail& want, const char* what) {
+// Two more printed invoices, priced as the billing routines price them
+// (headers 3 and 4, lines 5-7, box 6): 5007, a credit for 100021, whom
+// receivables does not hold yet: ten widgets back, freight in master box 1
+// and a restocking charge; 5008 for 100008 on tax codes 1, 5 (per unit,
+// at most 50 a unit) and 6 (nothing below 100): four heavy widgets less
+// 10 % and two ladders, with a card payment of kind 4, which A/R control 14
+// charges to 100020. Each record is "field = value" pairs as the kit's
+// sources write them.
+const char* const kInvoice5007 =
+    R"(124 = "    5007", 5 = "", 6 = "100021", 7 = "UPLAND GARDEN CENTER", 8 = "457 MAIN STREET", 9 = "SUITE 21", 10 = "SPRINGFIELD", 11 = "62701", 12 = "555-1021", 13 = "UPLAND GARDEN CENTER", 14 = "457 MAIN STREET", 15 = "SUITE 21", 16 = "LAKEWOOD", 17 = "80226", 19 = 38122, 20 = 38122, 22 = "2% 10 NET 30", 23 = 1, 24 = 1, 25 = 1, 26 = "FREIGHT", 27 = "ORIGIN", 28 = 10.0, 30 = 1, 31 = 0, 32 = 0, 33 = 0, 34 = -45.0, 35 = 0.0, 36 = -1.86, 37 = 10.95, 38 = -32.91, 39 = "N", 42 = 2.0, 43 = "RETURNED WIDGETS", 44 = 5, 45 = 5, 46 = "UGC-21", 47 = 6, 48 = 6, 49 = 0, 50 = "Y", 51 = "N", 53 = 3.0, 105 = "N", 107 = "", 108 = "555-1021", 116 = -31.05, 121 = 0.0, 122 = 38152, 123 = 38132, 148 = "N", 149 = "N", 160 = 0, 161 = 0.0, 162 = "", 186 = 0.0, 190 = -1.86, 191 = 0.0, 192 = 0.0, 193 = 0.0)";
+const char* const kInvoice5008 =
+    R"(124 = "    5008", 5 = "", 6 = "100008", 7 = "HILLTOP MOTORS", 8 = "236 MAIN STREET", 9 = "SUITE 8", 10 = "SALEM", 11 = "97301", 12 = "555-1008", 13 = "HILLTOP MOTORS", 14 = "236 MAIN STREET", 15 = "SUITE 8", 16 = "SALEM", 17 = "97301", 19 = 38123, 20 = 38123, 22 = "2% 10 NET 30", 23 = 2, 24 = 3, 25 = 0, 26 = "GROUND", 27 = "ORIGIN", 28 = 0.0, 30 = 1, 31 = 0, 32 = 5, 33 = 6, 34 = 217.0, 35 = -3.9, 36 = 31.64, 37 = 0.0, 38 = 244.74, 39 = "N", 42 = 2.0, 43 = "SPRING STOCK", 44 = 6, 45 = 7, 46 = "HM-0508", 47 = 0, 48 = 0, 49 = 0, 50 = "Y", 51 = "N", 53 = 0.0, 105 = "N", 107 = "", 108 = "555-1008", 116 = 213.1, 121 = 0.0, 122 = 38153, 123 = 38133, 148 = "N", 149 = "N", 160 = 4, 161 = 100.0, 162 = "CARD 5008", 186 = 0.0, 190 = 12.79, 191 = 0.0, 192 = 13.51, 193 = 5.34)";
+const char* const kLine5007 =
+    R"(18 = 38122, 24 = 1, 47 = 0, 48 = 0, 65 = 3, 66 = 0, 67 = 0, 68 = "WIDGET-100", 69 = "STANDARD WIDGET", 70 = "N", 71 = 1, 73 = -10.0, 74 = -10.0, 75 = 4.5, 76 = 0.0, 77 = -45.0, 78 = "Y", 79 = 2.1, 80 = 1.0, 81 = 1, 82 = 1, 83 = 0.0, 84 = 0, 86 = 4.5, 87 = 0, 88 = 0, 89 = 38122, 90 = "", 91 = 1, 93 = "N", 104 = "WIDG-1", 125 = 0, 188 = 0, 189 = 0.0)";
+const char* const kLine5008a =
+    R"(18 = 38123, 24 = 3, 47 = 0, 48 = 0, 65 = 4, 66 = 7, 67 = 0, 68 = "WIDGET-200", 69 = "HEAVY WIDGET", 70 = "N", 71 = 2, 73 = 4.0, 74 = 4.0, 75 = 9.75, 76 = 10.0, 77 = 35.1, 78 = "Y", 79 = 4.8, 80 = 2.5, 81 = 1, 82 = 1, 83 = 0.0, 84 = 0, 86 = 9.75, 87 = 0, 88 = 0, 89 = 38123, 90 = "", 91 = 1, 93 = "N", 104 = "WIDG-2", 125 = 0, 188 = 0, 189 = 0.0)";
+const char* const kLine5008b =
+    R"(18 = 38123, 24 = 3, 47 = 0, 48 = 0, 65 = 4, 66 = 0, 67 = 6, 68 = "LADDER-6", 69 = "STEP LADDER 6 FT", 70 = "N", 71 = 10, 73 = 2.0, 74 = 2.0, 75 = 89.0, 76 = 0.0, 77 = 178.0, 78 = "Y", 79 = 52.0, 80 = 18.0, 81 = 1, 82 = 1, 83 = 0.0, 84 = 0, 86 = 89.0, 87 = 0, 88 = 0, 89 = 38123, 90 = "", 91 = 1, 93 = "N", 104 = "LADD-10", 125 = 0, 188 = 0, 189 = 0.0)";
+const char* const kBox5007 =
+    R"(28 = 10.0, 65 = 3, 66 = 0, 67 = 0, 94 = 1, 95 = 10.95, 96 = 0.0, 97 = 0.0, 98 = "M", 150 = "")";
+
+// Adds a record of billing file `file` from its pairs; its record number.
+std::int32_t add_pairs(int slot, const std::string& pairs) {
+  EXPECT_EQ(dd_clear_group(REC_GROUP_DATA, slot), RC_OK);
+  std::size_t at = 0;
+  while (at < pairs.size()) {
+    const std::size_t eq = pairs.find(" = ", at);
+    const int field = std::atoi(pairs.c_str() + at);
+    std::size_t next = eq + 3;
+    std::string value;
+    if (pairs[next] == '"') {
+      const std::size_t end = pairs.find('"', next + 1);
+      value = pairs.substr(next + 1, end - next - 1);
+      next = end + 1;
+    } else {
+      const std::size_t end = pairs.find(',', next);
+      value = pairs.substr(next, end == std::string::npos ? std::string::npos : end - next);
+      next = end == std::string::npos ? pairs.size() : end;
+    }
+    const FieldEntry* f = dd_find_field(2, field, slot);
+    EXPECT_NE(f, nullptr) << field;
+    if (f == nullptr) return 0;
+    int rc = RC_OK;
+    if (f->type == 'T') {
+      rc = dd_put_field(2, field, value.c_str(), slot);
+    } else if (f->type == 'D') {
+      const double v = std::atof(value.c_str());
+      rc = dd_put_field(2, field, &v, slot);
+    } else if (f->type == 'I') {
+      const auto v = static_cast<std::int16_t>(std::atoi(value.c_str()));
+      rc = dd_put_field(2, field, &v, slot);
+    } else if (f->type == 'L' || f->type == 'J') {
+      const std::int32_t v = std::atoi(value.c_str());
+      rc = dd_put_field(2, field, &v, slot);
+    } else {
+      const auto v = static_cast<std::uint8_t>(std::atoi(value.c_str()));
+      rc = dd_put_field(2, field, &v, slot);
+    }
+    EXPECT_EQ(rc, RC_OK) << field;
+    at = pairs.find_first_not_of(", ", next);
+    if (at == std::string::npos) break;
+  }
+  std::int32_t n = 0;
+  EXPECT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'A'), RC_OK);
+  return n;
+}
+
+void expect_detail(const Detail& d, const Detail& want, const std::string& what) {
   EXPECT_EQ(d.type, want.type) << what;
   EXPECT_EQ(d.account, want.account) << what;
   EXPECT_EQ(d.code, want.code) << what;
@@ -452,105 +519,194 @@ void expect_detail(const Detail& d, const Detail& want, const char* what) {
   EXPECT_NEAR(d.cost, want.cost, 1e-9) << what;
 }
 
-// 5001 (printed by Print Invoices) and 5002 posted: 5001's lines of types 1,
-// its freight taxed on the freight account, the taxes of codes 1 (6 %) and
-// 2 (1.25 % rounded up) on lines and freight; 5002 for the exempt 100005: a
-// line of type 2, the charge untaxed on the charge account, and the check
-// taken with it as a payment item of its own. Worked out by hand.
+void expect_item(const OpenItem& it, const char* number, int kind, std::int32_t date,
+                 std::int32_t due, double amount, const std::vector<Detail>& details) {
+  EXPECT_EQ(it.number, number);
+  EXPECT_EQ(it.kind, kind) << number;
+  EXPECT_EQ(it.date, date) << number;
+  EXPECT_EQ(it.due_date, due) << number;
+  EXPECT_NEAR(it.amount, amount, 1e-9) << number;
+  EXPECT_NEAR(it.open, amount, 1e-9) << number;
+  ASSERT_EQ(it.details.size(), details.size()) << number;
+  for (std::size_t i = 0; i < details.size(); ++i)
+    expect_detail(it.details[i], details[i], std::string(number) + " detail " + std::to_string(i));
+}
+
+void expect_customer(const Customer& c, double sales, double charges, double discounts, double cost,
+                     double balance, const char* who) {
+  EXPECT_NEAR(c.sales, sales, 1e-9) << who;
+  EXPECT_NEAR(c.charges, charges, 1e-9) << who;
+  EXPECT_NEAR(c.discounts, discounts, 1e-9) << who;
+  EXPECT_NEAR(c.cost, cost, 1e-9) << who;
+  EXPECT_NEAR(c.balance, balance, 1e-9) << who;
+}
+
+// Print Invoices prints 5001 (the one invoice not printed), then Update
+// posts 5001, 5002, 5007 and 5008 with the history answer Y. Every open
+// item, detail (order, type, account, code, salesperson, amount, cost),
+// journal and history record, each customer's totals and balance and the
+// control total are as worked out by hand:
+// - 5001 (100001): widgets 45.00 and laptops 1998.00 (type 1), freight
+//   21.90 taxed (type 5, account 3), tax code 1 at 6 % 123.89 and code 2 at
+//   1.25 % rounded up 25.83, each on 2064.90;
+// - 5002 (100005, exempt): a non-inventory line of type 2, the charge
+//   untaxed (type 6, account 4), the check of kind 1 as a payment item;
+// - 5007 (100021, added from the invoice): the credit -45.00, freight
+//   10.95 and the charge 3.00 taxed, code 1 -1.86 on -31.05;
+// - 5008 (100008): 39.00 less 3.90 (type 8, account 5) and 178.00; code 1
+//   12.79 on 213.10, code 5 3.51 + 10.00 on 135.10, code 6 only the
+//   ladders' 5.34; the card payment of 100.00 an item of kind 6 and, for
+//   100020, a charge of kind 7 due 12.31.99.
 TEST_F(UpdateReceivablesEndToEnd, PrintedInvoicesArePostedToTheirCustomers) {
+  {
+    const int h = open(BL_MODULE, BL_FILE_INVOICE_HEADERS);
+    const int l = open(BL_MODULE, BL_FILE_INVOICE_LINES);
+    const int b = open(BL_MODULE, BL_FILE_BOXES);
+    EXPECT_EQ(add_pairs(h, kInvoice5007), 3);
+    EXPECT_EQ(add_pairs(h, kInvoice5008), 4);
+    EXPECT_EQ(add_pairs(l, kLine5007), 5);
+    EXPECT_EQ(add_pairs(l, kLine5008a), 6);
+    EXPECT_EQ(add_pairs(l, kLine5008b), 7);
+    EXPECT_EQ(add_pairs(b, kBox5007), 6);
+    rec_close_all();
+  }
+  ASSERT_EQ(kit_faults(), 0) << "the fixture invoices are whole";
   const double control_before = control_total();
+  const Item widget = item(1), heavy = item(2), ladder = item(10), laptop = item(20);
   print_then_update();
 
   const std::vector<OpenItem> acme = open_items(1);
   ASSERT_EQ(acme.size(), 1u);
-  const OpenItem& i1 = acme[0];
-  EXPECT_EQ(i1.number, "    5001");
-  EXPECT_EQ(i1.kind, 0);
-  EXPECT_EQ(i1.date, 38120);
-  EXPECT_EQ(i1.discount_date, 38130);
-  EXPECT_EQ(i1.due_date, 38150);
-  EXPECT_NEAR(i1.amount, 2214.62, 1e-9);
-  EXPECT_NEAR(i1.open, 2214.62, 1e-9);
-  ASSERT_EQ(i1.details.size(), 5u);
-  expect_detail(i1.details[0], {1, 1, 1, 1, 45.0, 21.0}, "widgets");
-  expect_detail(i1.details[1], {1, 1, 1, 1, 1998.0, 1440.0}, "laptops");
-  expect_detail(i1.details[2], {5, 3, 0, 0, 21.9, 0}, "freight");
-  expect_detail(i1.details[3], {7, 6, 1, 0, 123.89, 2064.9}, "tax code 1");
-  expect_detail(i1.details[4], {7, 6, 2, 0, 25.83, 2064.9}, "tax code 2");
+  expect_item(acme[0], "    5001", 0, 38120, 38150, 2214.62,
+              {{1, 1, 1, 1, 45.0, 21.0},
+               {1, 1, 1, 1, 1998.0, 1440.0},
+               {5, 3, 0, 0, 21.9, 0},
+               {7, 6, 1, 0, 123.89, 2064.9},
+               {7, 6, 2, 0, 25.83, 2064.9}});
+  EXPECT_EQ(acme[0].discount_date, 38130);
   const Customer c1 = customer(1);
-  EXPECT_NEAR(c1.sales, 2043.0, 1e-9);
-  EXPECT_NEAR(c1.charges, 21.9 + 123.89 + 25.83, 1e-9);
-  EXPECT_NEAR(c1.discounts, 0, 1e-9);
-  EXPECT_NEAR(c1.cost, 1461.0, 1e-9);
-  EXPECT_NEAR(c1.balance, 2214.62, 1e-9);
+  expect_customer(c1, 2043.0, 21.9 + 123.89 + 25.83, 0, 1461.0, 2214.62, "100001");
   EXPECT_EQ(c1.last_invoice, 38120);
 
   const std::vector<OpenItem> esd = open_items(5);
   ASSERT_EQ(esd.size(), 2u);
-  EXPECT_EQ(esd[0].number, "    5002");
-  EXPECT_EQ(esd[0].kind, 0);
+  expect_item(esd[0], "    5002", 0, 38121, 38151, 175.0,
+              {{2, 4, 2, 5, 150.0, 90.0}, {6, 4, 0, 0, 25.0, 0}});
   EXPECT_EQ(esd[0].reference, "SUMMER SETUP");
-  EXPECT_NEAR(esd[0].amount, 175.0, 1e-9);
-  ASSERT_EQ(esd[0].details.size(), 2u);
-  expect_detail(esd[0].details[0], {2, 4, 2, 5, 150.0, 90.0}, "non-inventory line");
-  expect_detail(esd[0].details[1], {6, 4, 0, 0, 25.0, 0}, "charge");
-  EXPECT_EQ(esd[1].number, "    5002");
-  EXPECT_EQ(esd[1].kind, 6);
+  expect_item(esd[1], "    5002", 6, 38121, 38121, 100.0, {{0, 7, 0, 0, 100.0, 0}});
   EXPECT_EQ(esd[1].reference, "CHECK 4417");
-  EXPECT_EQ(esd[1].date, 38121);
-  EXPECT_EQ(esd[1].due_date, 38121);
-  EXPECT_NEAR(esd[1].amount, 100.0, 1e-9);
-  ASSERT_EQ(esd[1].details.size(), 1u);
-  expect_detail(esd[1].details[0], {0, 7, 0, 0, 100.0, 0}, "payment");
-  const Customer c5 = customer(5);
-  EXPECT_NEAR(c5.sales, 150.0, 1e-9);
-  EXPECT_NEAR(c5.charges, 25.0, 1e-9);
-  EXPECT_NEAR(c5.cost, 90.0, 1e-9);
-  EXPECT_NEAR(c5.balance, 75.0, 1e-9);
+  expect_customer(customer(5), 150.0, 25.0, 0, 90.0, 75.0, "100005");
 
-  EXPECT_NEAR(control_total(), control_before + 2214.62 + 175.0 - 100.0, 1e-6);
+  const std::vector<OpenItem> upland = open_items(21);
+  ASSERT_EQ(upland.size(), 1u) << "100021 is record 21";
+  expect_item(upland[0], "    5007", 0, 38122, 38152, -32.91,
+              {{1, 1, 1, 1, -45.0, -21.0},
+               {5, 3, 0, 0, 10.95, 0},
+               {5, 4, 0, 0, 3.0, 0},
+               {7, 6, 1, 0, -1.86, -31.05}});
+  expect_customer(customer(21), -45.0, 10.95 + 3.0 - 1.86, 0, -21.0, -32.91, "100021");
 
-  // A journal record per detail, in posting order, and the payment's.
+  const std::vector<OpenItem> hilltop = open_items(8);
+  ASSERT_EQ(hilltop.size(), 2u);
+  expect_item(hilltop[0], "    5008", 0, 38123, 38153, 244.74,
+              {{1, 1, 2, 3, 39.0, 19.2},
+               {8, 5, 2, 3, -3.9, 0},
+               {1, 1, 2, 3, 178.0, 104.0},
+               {7, 6, 1, 0, 12.79, 213.1},
+               {7, 6, 5, 0, 13.51, 135.1},
+               {7, 6, 6, 0, 5.34, 178.0}});
+  expect_item(hilltop[1], "    5008", 6, 38123, 38123, 100.0, {{0, 7, 3, 0, 100.0, 0}});
+  expect_customer(customer(8), 217.0, 31.64, 3.9, 123.2, 144.74, "100008");
+  const std::vector<OpenItem> twin = open_items(20);
+  ASSERT_EQ(twin.size(), 1u);
+  expect_item(twin[0], "    5008", 7, 38123, 73049, 100.0, {{6, 7, 3, 0, 100.0, 0}});
+  expect_customer(customer(20), 0, 0, 0, 0, 100.0, "100020");
+
+  EXPECT_NEAR(control_total(), control_before + 2214.62 + 175.0 - 100.0 - 32.91 + 244.74, 1e-6)
+      << "a payment charged to another customer leaves the control total";
+
+  // A journal record per detail, in posting order, and the payments'.
   const std::vector<Journal> jr = journals();
-  ASSERT_EQ(jr.size(), 8u);
   const struct {
     const char* invoice;
     std::int32_t customer;
     int type, account, code, kind;
     double amount, cost;
+    std::int32_t due;
   } want[] = {
-      {"    5001", 1, 1, 1, 1, 0, 45.0, 21.0},    {"    5001", 1, 1, 1, 1, 0, 1998.0, 1440.0},
-      {"    5001", 1, 5, 3, 0, 0, 21.9, 0},       {"    5001", 1, 7, 6, 1, 0, 123.89, 2064.9},
-      {"    5001", 1, 7, 6, 2, 0, 25.83, 2064.9}, {"    5002", 5, 2, 4, 2, 0, 150.0, 90.0},
-      {"    5002", 5, 6, 4, 0, 0, 25.0, 0},       {"    5002", 5, 0, 7, 0, 6, 100.0, 0},
+      {"    5001", 1, 1, 1, 1, 0, 45.0, 21.0, 38150},
+      {"    5001", 1, 1, 1, 1, 0, 1998.0, 1440.0, 38150},
+      {"    5001", 1, 5, 3, 0, 0, 21.9, 0, 38150},
+      {"    5001", 1, 7, 6, 1, 0, 123.89, 2064.9, 38150},
+      {"    5001", 1, 7, 6, 2, 0, 25.83, 2064.9, 38150},
+      {"    5002", 5, 2, 4, 2, 0, 150.0, 90.0, 38151},
+      {"    5002", 5, 6, 4, 0, 0, 25.0, 0, 38151},
+      {"    5002", 5, 0, 7, 0, 6, 100.0, 0, 38121},
+      {"    5007", 21, 1, 1, 1, 0, -45.0, -21.0, 38152},
+      {"    5007", 21, 5, 3, 0, 0, 10.95, 0, 38152},
+      {"    5007", 21, 5, 4, 0, 0, 3.0, 0, 38152},
+      {"    5007", 21, 7, 6, 1, 0, -1.86, -31.05, 38152},
+      {"    5008", 8, 1, 1, 2, 0, 39.0, 19.2, 38153},
+      {"    5008", 8, 8, 5, 2, 0, -3.9, 0, 38153},
+      {"    5008", 8, 1, 1, 2, 0, 178.0, 104.0, 38153},
+      {"    5008", 8, 7, 6, 1, 0, 12.79, 213.1, 38153},
+      {"    5008", 8, 7, 6, 5, 0, 13.51, 135.1, 38153},
+      {"    5008", 8, 7, 6, 6, 0, 5.34, 178.0, 38153},
+      {"    5008", 8, 0, 7, 3, 6, 100.0, 0, 38123},
+      {"    5008", 20, 6, 7, 3, 7, 100.0, 0, 73049},
   };
+  ASSERT_EQ(jr.size(), std::size(want));
   for (std::size_t i = 0; i < jr.size(); ++i) {
-    EXPECT_EQ(jr[i].invoice, want[i].invoice) << i;
-    EXPECT_EQ(jr[i].customer, want[i].customer) << i;
-    EXPECT_EQ(jr[i].type, want[i].type) << i;
-    EXPECT_EQ(jr[i].account, want[i].account) << i;
-    EXPECT_EQ(jr[i].code, want[i].code) << i;
-    EXPECT_EQ(jr[i].kind, want[i].kind) << i;
-    EXPECT_NEAR(jr[i].amount, want[i].amount, 1e-9) << i;
-    EXPECT_NEAR(jr[i].cost, want[i].cost, 1e-9) << i;
-    EXPECT_EQ(jr[i].source, "B") << i;
+    SCOPED_TRACE("journal " + std::to_string(i));
+    EXPECT_EQ(jr[i].invoice, want[i].invoice);
+    EXPECT_EQ(jr[i].customer, want[i].customer);
+    EXPECT_EQ(jr[i].type, want[i].type);
+    EXPECT_EQ(jr[i].account, want[i].account);
+    EXPECT_EQ(jr[i].code, want[i].code);
+    EXPECT_EQ(jr[i].kind, want[i].kind);
+    EXPECT_NEAR(jr[i].amount, want[i].amount, 1e-9);
+    EXPECT_NEAR(jr[i].cost, want[i].cost, 1e-9);
+    EXPECT_EQ(jr[i].due, want[i].due);
+    EXPECT_EQ(jr[i].source, "B");
   }
   EXPECT_EQ(jr[5].reference, "SUMMER SETUP");
   EXPECT_EQ(jr[7].reference, "CHECK 4417");
-  EXPECT_EQ(jr[7].date, 38121);
+  EXPECT_EQ(jr[19].reference, "CARD 5008");
 
   const std::vector<History> hi = history();
-  ASSERT_EQ(hi.size(), 3u);
-  EXPECT_EQ(hi[0].item, "WIDGET-100");
-  EXPECT_EQ(hi[0].customer, "100001");
-  EXPECT_NEAR(hi[0].qty, 10.0, 1e-9);
-  EXPECT_NEAR(hi[0].price, 4.5, 1e-9);
-  EXPECT_NEAR(hi[0].cost, 2.1, 1e-9);
-  EXPECT_EQ(hi[1].item, "LAPTOP-14");
-  EXPECT_EQ(hi[2].item, "NON-INVENTORY");
-  EXPECT_EQ(hi[2].invoice, "    5002");
+  const struct {
+    const char* item;
+    const char* customer;
+    const char* invoice;
+    double qty, price, cost;
+  } want_history[] = {
+      {"WIDGET-100", "100001", "    5001", 10, 4.5, 2.1},
+      {"LAPTOP-14", "100001", "    5001", 2, 999.0, 720.0},
+      {"NON-INVENTORY", "100005", "    5002", 1, 150.0, 90.0},
+      {"WIDGET-100", "100021", "    5007", -10, 4.5, 2.1},
+      {"WIDGET-200", "100008", "    5008", 4, 8.78, 4.8},
+      {"LADDER-6", "100008", "    5008", 2, 89.0, 52.0},
+  };
+  ASSERT_EQ(hi.size(), std::size(want_history));
+  for (std::size_t i = 0; i < hi.size(); ++i) {
+    SCOPED_TRACE("history " + std::to_string(i));
+    EXPECT_EQ(hi[i].item, want_history[i].item);
+    EXPECT_EQ(hi[i].customer, want_history[i].customer);
+    EXPECT_EQ(hi[i].invoice, want_history[i].invoice);
+    EXPECT_NEAR(hi[i].qty, want_history[i].qty, 1e-9);
+    EXPECT_NEAR(hi[i].price, want_history[i].price, 1e-9);
+    EXPECT_NEAR(hi[i].cost, want_history[i].cost, 1e-9);
+  }
 
-  for (std::int32_t n : {1, 2}) EXPECT_FALSE(in_use(BL_MODULE, BL_FILE_INVOICE_HEADERS, n));
+  // Inventory took every stock line once; billing holds none of them.
+  EXPECT_DOUBLE_EQ(item(1).on_hand, widget.on_hand - 10 + 10);
+  EXPECT_DOUBLE_EQ(item(2).on_hand, heavy.on_hand - 4);
+  EXPECT_DOUBLE_EQ(item(10).on_hand, ladder.on_hand - 2);
+  EXPECT_DOUBLE_EQ(item(20).on_hand, laptop.on_hand - 2);
+  for (std::int32_t n = 1; n <= 4; ++n)
+    EXPECT_FALSE(in_use(BL_MODULE, BL_FILE_INVOICE_HEADERS, n)) << "header " << n;
+  for (std::int32_t n = 1; n <= 7; ++n)
+    EXPECT_FALSE(in_use(BL_MODULE, BL_FILE_INVOICE_LINES, n)) << "line " << n;
   EXPECT_EQ(kit_faults(), 0);
 }
 

@@ -80,8 +80,12 @@ TEST_F(LineItems, PricesComeInTheSellingUnitByLevelAndByQuantityBreak) {
 }
 
 // Item 5 PAINT-WHT is in price group 2, which group 3 replaces while its
-// period lasts; once the period has ended group 2's own levels count.
+// period lasts; once the period has ended group 2's own levels count. Item
+// 31 SLED-WOOD's group 6 had its period last year.
 TEST_F(LineItems, APriceGroupsPeriodHandsItToAnotherWhileItLasts) {
+  read_item(31);
+  EXPECT_EQ(oe_load_price_group(kToday), 6);
+  EXPECT_EQ(oe_price_level(1), 1);
   read_item(5);
   EXPECT_EQ(oe_load_price_group(kToday), 3);
   EXPECT_EQ(oe_price_level(1), 2);

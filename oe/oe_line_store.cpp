@@ -86,8 +86,8 @@ int prepare_new_line() {
 }
 
 // Steps of a new line once it is in the chain: valued, taxed, put; the
-// header's fields and totals.
-int finish_new_line(std::int32_t recno, bool show) {
+// header's fields.
+int finish_new_line(std::int32_t recno) {
   const OeLineBefore v = oe_line_before();
   int rc = value_line(v.qty);
   if (rc == RC_OK && v.item > 0) rc = oe_put_line_field(OE_LINE_QTY_TO_COMMIT.number, &v.qty);
@@ -100,8 +100,6 @@ int finish_new_line(std::int32_t recno, bool show) {
   const char open[2] = {OE_BILL_STATUS_OPEN, 0};
   if (rc == RC_OK) rc = oe_put_header_field(OE_HDR_BILL_STATUS.number, open);
   if (rc != RC_OK) return rc;
-  if (has_totals(v.item))
-    (void)oe_add_line_totals(v.qty, v.price, v.weight, v.percent, v.flag, show);
   return put_header();
 }
 
@@ -145,11 +143,16 @@ int oe_store_new_line(std::int32_t* recno, bool show) {
   rc = lock_acquire_record_wait(0, box_slot());
   if (rc != RC_OK) return rc;
   rc = chain_new_line(recno);
-  if (rc == RC_OK) rc = finish_new_line(*recno, show);
+  if (rc == RC_OK) rc = finish_new_line(*recno);
   (void)lock_release_record(0, box_slot());
   if (rc != RC_OK) return rc;
-  const double qty = line_double(OE_LINE_QTY_ORDERED);
-  if (qty > 0) rc = oe_commit_change(qty, line_slot());
+  // The totals (whose credit test may wait for a key) once record 0 is free.
+  const OeLineBefore v = oe_line_before();
+  if (has_totals(v.item)) {
+    (void)oe_add_line_totals(v.qty, v.price, v.weight, v.percent, v.flag, show);
+    rc = put_header();
+  }
+  if (rc == RC_OK && v.qty > 0) rc = oe_commit_change(v.qty, line_slot());
   return rc;
 }
 

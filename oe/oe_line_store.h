@@ -55,9 +55,10 @@ bool oe_percent_from_net(double gross, double net, double* percent);
 // Adds the line in the line buffer as the order's last line: 83 := 73, the
 // links cleared, 65 := the order; under record 0 of the box file the line
 // added and appended; then valued (77 := net), 122 := the quantity on a stock
-// line, its line tax, put; header 44/45, 123 := 1, 50 := 'N', the totals
-// (group 24 shown when show) and the header put; record 0 given back; a
-// quantity above 0 committed. 0 with *recno the new line; -1 when no record
+// line, its line tax, put; header 44/45, 123 := 1, 50 := 'N' and the header
+// put; record 0 given back; then the totals (group 24 shown when show, the
+// credit test's message), the header put again and a quantity above 0
+// committed. 0 with *recno the new line; -1 when no record
 // could be added (nothing changed on file); or the failing step's code.
 [[nodiscard]] int oe_store_new_line(std::int32_t* recno, bool show);
 

@@ -163,6 +163,11 @@ void oe_lookup_reset();
 // := 36 + 121 + 186. 0 or a field code.
 [[nodiscard]] int oe_order_total();
 
+// A charge of the order (a box's freight, the miscellaneous charge) changed
+// from `before` to `after`, taxed again as one unit with control 58's flag:
+// the old amount taken out, the new one in; nothing on an exempt order.
+void oe_retax_charge(double before, double after);
+
 // The tax shown on the totals page (set by oe_order_total).
 extern double oe_tax_shown;
 

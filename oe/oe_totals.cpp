@@ -93,6 +93,12 @@ int oe_order_total() {
   return oe_put_header_field(OE_HDR_ORDER_TOTAL.number, &total);
 }
 
+void oe_retax_charge(double before, double after) {
+  if (oe_prep.exempt || before == after) return;
+  oe_sales_tax(-1, -before, oe_prep.freight_taxable, 0);
+  oe_sales_tax(1, after, oe_prep.freight_taxable, 0);
+}
+
 int oe_recompute_taxes() {
   const double zero = 0;
   for (int f : kZeroed) {

@@ -97,14 +97,6 @@ void show_total() {
   oe_show_pages(kTaxShown, kFreight);
 }
 
-// A charge of the order (freight or the miscellaneous charge) taxed again
-// as one unit after it changed from `before` to `after`.
-void retax_charge(double before, double after) {
-  if (oe_prep.exempt || before == after) return;
-  oe_sales_tax(-1, -before, oe_prep.freight_taxable, 0);
-  oe_sales_tax(1, after, oe_prep.freight_taxable, 0);
-}
-
 // Asks a Y/N question of its own group: 45 on escape.
 int ask(int group) {
   int status = 0;
@@ -119,6 +111,7 @@ int ask(int group) {
 int choose_box(OeBoxFound* found) {
   for (;;) {
     int status = 0;
+    pf_sprintf(ts.box_text, "");
     if (form_enter(kBoxNumber, 1, &status) == RC_BACK) return RC_BACK;
     const char* t = ts.box_text;
     while (*t == ' ') ++t;
@@ -190,7 +183,7 @@ int enter_box(const OeBoxFound& found) {
   if (!write_box(found)) return RC_OK;
   (void)oe_add_to_field(OE_HDR_FREIGHT_TOTAL.number, OE_DEC_MONEY, freight - old_freight,
                         header_slot());
-  retax_charge(old_freight, freight);
+  oe_retax_charge(old_freight, freight);
   show_total();
   put_header();
   return RC_OK;
@@ -285,7 +278,7 @@ int work_on_charges() {
 
 // Step 5: the charge taxed again when it changed; the header put and read.
 void finish() {
-  retax_charge(ts.old_misc, header_value<double>(OE_HDR_MISC_CHARGE));
+  oe_retax_charge(ts.old_misc, header_value<double>(OE_HDR_MISC_CHARGE));
   (void)oe_order_total();
   std::int32_t recno = oe_prep.order_rec;
   (void)oe_put_record(&recno, header_slot());

@@ -547,3 +547,112 @@ TEST_F(PrepareOrdersEndToEnd, LinesAddedReachTheFileWithTheHeaderAndTheCommitmen
   ASSERT_TRUE(items.get(1));
   EXPECT_DOUBLE_EQ(items.number(142), 27.0 + 5.0);
 }
+
+// The whole job on order 1001: a stock line at price level 2 and a
+// non-inventory line added, the stock line's quantity changed, BRUSH-2
+// deleted, then the totals page with box 1 (its freight from carrier 1) and
+// the charges. On file: the lines' quantities and commitments, the deleted
+// line kept in the chain, the box, and the header's totals, 38 the sum of
+// its parts.
+TEST_F(PrepareOrdersEndToEnd, AnOrderIsWorkedThroughItsLinesAndItsTotalsPage) {
+  auto t = prepare_orders();
+  to_line_menu(*t, "1001");
+  to_field(*t, "A\r", 5, 2);
+  to_field(*t, "WIDGET-100\r5\rD2\r", 5, 68);
+  to_field(*t, "\r\r\r\r1\r\r\r\r\r\r", 22, 73);  // net ... serial
+  to_field(*t, "Y\r", 6, 2);
+  to_field(*t, "XYZ-1\r2\r12.50\r\r", 15, 10);
+  to_field(*t, "1\r\r\r1\r\r5\r\r\r\r", 22, 73);
+  to_field(*t, "Y\r", 7, 2);
+  step(*t, std::string(harness::kUp), kLineMenu, 22);
+
+  // Change: the next page after the last one is the first; row 3 is the
+  // new stock line, 5 to 8.
+  to_field(*t, "C\r", 20, 27);
+  step(*t, "R\r", "WIDGET-100", 6);
+  to_field(*t, "3\r", 6, 45);
+  step(*t, "-8\r", "Quantity Sign May Not Change");
+  to_field(*t, " ", 6, 45);
+  to_field(*t, "8\r", 6, 55);
+  to_field(*t, "\r\r\r\r\r\r\r\r\r\r\r", 22, 73);  // price ... serial
+  to_field(*t, "Y\r", 20, 27);
+  EXPECT_NE(t->row(6).find("34.16"), std::string::npos) << t->screen();
+  to_field(*t, "Q\r", 22, 53);
+
+  // Delete row 2, BRUSH-2.
+  to_field(*t, "D\r", 20, 27);
+  EXPECT_NE(t->row(5).find("BRUSH-2"), std::string::npos) << t->screen();
+  step(*t, "2\r", kSure, 22);
+  to_field(*t, "Y\r", 20, 27);
+  EXPECT_EQ(t->row(5).find("BRUSH-2"), std::string::npos) << t->screen();
+  EXPECT_NE(t->row(5).find("WIDGET-100"), std::string::npos) << t->screen();
+  to_field(*t, "Q\r", 22, 53);
+
+  // Totals: box 1 of weight 3 on carrier 1 (break 5: 7.40), then a charge
+  // of 10 and no payment.
+  to_field(*t, "T\r", 4, 21);
+  to_field(*t, "Y\r", 6, 6);
+  for (const char* refused : {"0\r", "256\r", "\r"}) {  // "\r": no box yet
+    t->type(refused);
+    ASSERT_TRUE(t->wait_for("Invalid Entry", 5000, 23)) << refused << "\n" << t->screen();
+    t->settle(100, 1000);
+    EXPECT_EQ(t->cursor_row(), 6) << refused << "\n" << t->screen();
+  }
+  to_field(*t, "1\r", 7, 9);
+  step(*t, "3\r0\rN\r0\r", kSure, 22);
+  EXPECT_NE(t->row(7).find("7.40"), std::string::npos) << t->screen();
+  to_field(*t, "Y\r", 6, 6);
+  step(*t, "\r", "No More Records In KXOE0108.DAT");
+  to_field(*t, " ", 6, 6);
+  to_field(*t, std::string(harness::kUp), 4, 21);
+  to_field(*t, "N\r", 9, 15);
+  to_field(*t, "10\r", 16, 15);
+  to_field(*t, "N\r", 11, 22);
+  step(*t, "\r", kSure, 22);
+  step(*t, "Y\r", kLineMenu, 22);
+  EXPECT_NE(t->row(13).find("7.40"), std::string::npos) << t->screen();
+  to_field(*t, "Q\r", 2, 11);
+
+  DataFile headers(user(), files(), "KXOE", 1);
+  ASSERT_TRUE(headers.get(1));
+  EXPECT_EQ(headers.long_value(44), 1);
+  const std::int32_t last = headers.long_value(45);
+  EXPECT_NEAR(headers.number(34), 45.0 + 34.16 + 25.0, 1e-9);
+  EXPECT_NEAR(headers.number(35), 0.0, 1e-9);
+  EXPECT_NEAR(headers.number(37), 7.40, 1e-9);
+  EXPECT_NEAR(headers.number(53), 10.0, 1e-9);
+  double sum = 0;
+  for (int f : {34, 35, 36, 37, 53, 121, 186}) sum += headers.number(f);
+  EXPECT_NEAR(headers.number(38), sum, 0.005);
+  EXPECT_GT(headers.number(36), 0);
+  const std::int32_t box = headers.long_value(47);
+  EXPECT_EQ(headers.long_value(48), box);
+
+  DataFile lines(user(), files(), "KXOE", 2);
+  ASSERT_TRUE(lines.get(2));  // BRUSH-2: deleted, kept in the chain
+  EXPECT_EQ(lines.long_value(71), -2);
+  ASSERT_TRUE(lines.get(last));
+  EXPECT_EQ(lines.long_value(71), -1);
+  const std::int32_t stock = lines.long_value(67);
+  ASSERT_TRUE(lines.get(stock));
+  EXPECT_EQ(lines.long_value(71), 1);
+  EXPECT_NEAR(lines.number(73), 8.0, 1e-9);
+  EXPECT_NEAR(lines.number(83), 8.0, 1e-9);
+  EXPECT_NEAR(lines.number(122), 8.0, 1e-9);
+  EXPECT_NEAR(lines.number(77), 34.16, 1e-9);
+  EXPECT_EQ(lines.long_value(67), 2);  // after the deleted line
+
+  DataFile boxes(user(), files(), "KXOE", 8);
+  ASSERT_TRUE(boxes.get(box));
+  EXPECT_EQ(boxes.byte_value(94), 1);
+  EXPECT_NEAR(boxes.number(95), 7.40, 1e-9);
+  EXPECT_NEAR(boxes.number(28), 3.0, 1e-9);
+  EXPECT_EQ(boxes.long_value(65), 1);
+  EXPECT_EQ(boxes.text(98), "M");
+
+  DataFile items(user(), files(), "KXIN", 1);
+  ASSERT_TRUE(items.get(1));
+  EXPECT_NEAR(items.number(142), 27.0 + 8.0, 1e-9);  // WIDGET-100
+  ASSERT_TRUE(items.get(7));
+  EXPECT_NEAR(items.number(142), 10.0 - 4.0, 1e-9);  // BRUSH-2 given back
+}

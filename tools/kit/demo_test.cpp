@@ -129,7 +129,7 @@ TEST_F(Demo, TaxCodesCustomersAndItemsAreThere) {
   const int items = open(IN_MODULE, IN_FILE_ITEMS);
   RecordFileHeader h{};
   ASSERT_EQ(rec_read_header(&h, items), RC_OK);
-  EXPECT_EQ(h.in_use, 30);
+  EXPECT_EQ(h.in_use, 31);
   std::int32_t kit = 27;  // the kit of kits
   ASSERT_EQ(rec_op(REC_GROUP_DATA, &kit, items, 'G'), RC_OK);
   EXPECT_EQ(text(IN_ITEM_IS_KIT, items), "Y");

@@ -27,6 +27,7 @@ class BoxFreight : public DemoCompany {
     for (int& s : table) s = -1;
     ASSERT_EQ(oe_test::open_files("KXBL", {BL_FILE_CARRIERS}, DD_SHARED, table), 0);
     carriers_.slot = table[BL_FILE_CARRIERS];
+    add_courier();
     ASSERT_EQ(bl_carrier_get_control(carriers_.slot, &carriers_.control), 0);
     std::int32_t one = 1;
     ASSERT_EQ(oe_get_record(&one, oe_slot[1]), 0);
@@ -46,11 +47,34 @@ class BoxFreight : public DemoCompany {
     ASSERT_EQ(dd_put_field(2, 96, &value, b), 0);
     ASSERT_EQ(dd_put_field(2, 150, min_weight, b), 0);
   }
+  // Carrier 4, a courier by weight: breaks 1, 5 and 10 at 3.00, 6.00 and
+  // 9.50, then 2.25 for each step of 5, no continuation carrier; C.O.D.
+  // 4.00, extra charge 1.50, insurance 0.50 for each 100.
+  void add_courier() {
+    CarrierRecord car{};
+    std::memcpy(car.name, "CITY COURIER", 13);
+    const double breaks[] = {1, 5, 10};
+    const double rates[] = {3.00, 6.00, 9.50};
+    for (int i = 0; i < 3; ++i) {
+      car.breaks[i] = breaks[i];
+      car.rates[i] = rates[i];
+    }
+    car.break_step = 5;
+    car.step_rate = 2.25;
+    car.cod_charge = 4.00;
+    car.extra_charge = 1.50;
+    car.insurance = 0.50;
+    car.max_weight = 100;
+    ASSERT_EQ(dd_clear_group(2, carriers_.slot), 0);
+    ASSERT_EQ(bl_carrier_to_buffer(carriers_.slot, car), 0);
+    std::int32_t recno = 0;
+    ASSERT_EQ(rec_op(2, &recno, carriers_.slot, 'A'), 0);
+    ASSERT_EQ(recno, 4);
+  }
   BlCarrierFile carriers_;
 };
 
-// Carrier 4: breaks 1, 5, 10 at 3.00, 6.00, 9.50, then 2.25 for each step of
-// 5, no continuation; C.O.D. 4.00, extra 1.50, insurance 0.50 a 100.
+// Carrier 4 (the fixture's courier).
 TEST_F(BoxFreight, TheBoxCasesOfTheCarrierTable) {
   struct Case {
     const char* what;

@@ -141,7 +141,9 @@ TEST_F(OrderRemovalEndToEnd, FoundByCustomerShownAndDeletedWithItsCommitments) {
 }
 
 // N at ARE YOU SURE keeps the order and asks again; an order number not on
-// file gives "Not On File".
+// file gives "Not On File"; RTN on an empty field goes on from the last
+// order found by that key; a salesperson number that is no 16-bit number is
+// refused.
 TEST_F(OrderRemovalEndToEnd, NoKeepsTheOrderAndAMissingNumberIsNotOnFile) {
   auto t = start();
   ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
@@ -154,11 +156,33 @@ TEST_F(OrderRemovalEndToEnd, NoKeepsTheOrderAndAMissingNumberIsNotOnFile) {
   ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();
   t->type("N\r");
   ASSERT_TRUE(t->wait_for("Order No.", 3000, 4)) << t->screen();
+  // RTN on an empty customer number: the orders in customer-number order.
+  t->type(";0\r");
+  ASSERT_TRUE(t->wait_for("Customer No.", 3000, 4)) << t->screen();
+  t->type("\r");
+  ASSERT_TRUE(t->wait_for("ACME HARDWARE", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();
+  t->type("N\r");
+  ASSERT_TRUE(t->wait_for("Customer No.", 3000, 4)) << t->screen();
+  t->type("\r");
+  ASSERT_TRUE(t->wait_for("BAYSIDE SUPPLY", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();
+  t->type("N\r");
+  // On to the salesperson: a number outside 0-32767 is refused.
+  t->type(";0\r");
+  ASSERT_TRUE(t->wait_for("Customer Name", 3000, 4)) << t->screen();
+  t->type(";0\r");
+  ASSERT_TRUE(t->wait_for("Customer P.O.", 3000, 4)) << t->screen();
+  t->type(";0\r");
+  ASSERT_TRUE(t->wait_for("Salesperson", 3000, 4)) << t->screen();
+  t->type("99999\r");
+  ASSERT_TRUE(t->wait_for("Invalid Entry", 3000, 23)) << t->screen();
   t->type(std::string(harness::kUp));
   ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
   t->type("Q\r");
   t->settle(300);
   EXPECT_TRUE(in_use(OE_MODULE, OE_FILE_ORDER_HEADERS, 1));
+  EXPECT_TRUE(in_use(OE_MODULE, OE_FILE_ORDER_HEADERS, 3));
   EXPECT_TRUE(in_use(OE_MODULE, OE_FILE_ORDER_LINES, 1));
 }
 

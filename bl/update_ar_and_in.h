@@ -89,6 +89,11 @@ void bl08_load_unit_class();
 [[nodiscard]] int bl08_cost_of_sale(double* out, double q, std::int32_t item);
 [[nodiscard]] int bl08_post_warehouse(int owner_slot, double q, std::int32_t owner, int kind);
 [[nodiscard]] int bl08_check_in_capacity();
+// A kit line's cost from its components (the layers left as they are) and
+// the posting of its components at every depth; 0, a code, or 1 after
+// message 610 for a kit met again on its own path or nested too deep.
+[[nodiscard]] int bl08_kit_cost(double* out, double q);
+[[nodiscard]] int bl08_post_kit_components(double q);
 
 // Pass 2 on the header in hand in the headers buffer (record n, status
 // 'Y'): the range test, the check for an invoice posted in part before

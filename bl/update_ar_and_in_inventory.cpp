@@ -7,8 +7,10 @@
 // Invariants: a line is checked for room in every inventory file it writes
 // before its first write, so it is posted in full or not at all (a file
 // short gives message 31 naming it and the run ends with the line
-// untouched). Lines already 'I' or 'B' are never posted again. Kit lines
-// wait (left unmarked) while the component walk is not part of this pass.
+// untouched). Lines already 'I' or 'B' are never posted again. A kit line
+// posts its components at every depth (the walk bounded: a kit met again on
+// its own path or nested deeper than 254 levels gives 610 before any
+// write); one whose components need serial numbers entered waits, unmarked.
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +18,7 @@
 #include "bl/bl_routines.h"
 #include "bl/update_ar_and_in.h"
 #include "lib/dd.h"
+#include "lib/msg.h"
 #include "lib/pf.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
@@ -376,6 +379,152 @@ int bl08_post_commitments(std::int32_t item, double change, double price, const 
 }
 
 namespace {
+// The kit stack: level 0 the kit's own quantity, level n the component
+// record posted at depth n with its quantity (level n - 1's times the
+// component's quantity per kit).
+struct KitLevel {
+  double qty;
+  std::int32_t component;
+};
+constexpr int kKitLevels = 255;
+KitLevel kit_stack[kKitLevels];
+// A kit met again on its own path, or one deeper than kKitLevels - 1.
+constexpr int kKitLoop = -610;
+
+// Walks the components of kit `kit` at quantity q depth first, visiting
+// each (its item in the items buffer) with visit(item, quantity, is_kit);
+// a kit component is descended into after its visit. A component whose
+// item is not in use is passed over. 0, the first code of a visit or a
+// read, or kKitLoop with *bad := the kit's item record. The kit's own item
+// is read again at the end.
+template <typename Visit>
+int walk_kit(std::int32_t kit, double q, Visit&& visit, std::int32_t* bad) {
+  const int it = in(IN_FILE_ITEMS);
+  const int k = in(IN_FILE_COMPONENTS);
+  static std::int32_t path[kKitLevels], next[kKitLevels];
+  if (const int rc = get(it, kit); rc != RC_OK) return rc;
+  kit_stack[0] = {q, 0};
+  path[0] = kit;
+  next[0] = lng(it, IN_ITEM_FIRST_COMPONENT);
+  int rc = RC_OK;
+  for (int level = 0; level >= 0 && rc == RC_OK;) {
+    const std::int32_t r = next[level];
+    if (r <= 0 || k < 0) {
+      --level;
+      continue;
+    }
+    if ((rc = get(k, r)) != RC_OK) break;
+    next[level] = lng(k, IN_COMP_NEXT);
+    const std::int32_t item = lng(k, IN_COMP_ITEM);
+    const double c = kit_stack[level].qty * dbl(k, IN_COMP_QTY);
+    if (item <= 0 || rec_is_free(item, it) != RC_IN_USE) continue;
+    if ((rc = get(it, item)) != RC_OK) break;
+    const bool is_kit = letter(it, IN_ITEM_IS_KIT) == 'Y';
+    if (is_kit) {
+      for (int i = 0; i <= level; ++i)
+        if (path[i] == item) rc = kKitLoop;
+      if (level + 2 >= kKitLevels) rc = kKitLoop;
+      if (rc == kKitLoop) {
+        *bad = item;
+        break;
+      }
+    }
+    kit_stack[level + 1] = {c, r};
+    if ((rc = visit(item, c, is_kit)) != RC_OK) break;
+    if (!is_kit) continue;
+    if ((rc = get(it, item)) != RC_OK) break;
+    if (const std::int32_t first = lng(it, IN_ITEM_FIRST_COMPONENT); first > 0) {
+      ++level;
+      path[level] = item;
+      next[level] = first;
+    }
+  }
+  const int reread = get(it, kit);
+  return rc != RC_OK ? rc : reread;
+}
+
+// Message 610 naming the item of record `item`; 1.
+int report_kit_loop(std::int32_t item) {
+  char number[24] = {};
+  if (get(in(IN_FILE_ITEMS), item) == RC_OK)
+    (void)dd_get_field(2, IN_ITEM_NUMBER.number, number, in(IN_FILE_ITEMS));
+  (void)msg_report(0, 610, number);
+  return 1;
+}
+
+// The cost of quantity c of the item in the items buffer from its layers
+// (or its cost), the layers left as they are.
+double component_cost(double c) {
+  const int it = in(IN_FILE_ITEMS);
+  const int s = in(IN_FILE_ITEM_STOCK);
+  const double base = bl08->fifo != 0 ? dbl(it, IN_ITEM_COST) : dbl(it, IN_ITEM_AVERAGE_COST);
+  const std::int32_t first = bl08->fifo != 0 ? lng(it, IN_ITEM_FIRST_LAYER) : 0;
+  if (c < 0) {
+    if (first != 0 && get(s, first) == RC_OK) return dbl(s, IN_STOCK_AMOUNT) * c;
+    return base * c;
+  }
+  double total = 0, left = c;
+  for (std::int32_t r = first; r > 0 && left > 0 && get(s, r) == RC_OK; r = lng(s, IN_STOCK_NEXT)) {
+    const double take = std::fmin(left, dbl(s, IN_STOCK_QTY));
+    total = bl08_round_setting(total + take * dbl(s, IN_STOCK_AMOUNT), 1);
+    left -= take;
+  }
+  return bl08_round_setting(total + left * base, 1);
+}
+}  // namespace
+
+// The kit's cost: its components that are not kits, at every depth, each
+// costed from its layers without consuming them; the extended cost in the
+// cost of sale, *out the unit cost (setting 1). 0 or a code (1 after 610).
+int bl08_kit_cost(double* out, double q) {
+  double sum = 0;
+  std::int32_t bad = 0;
+  const int rc = walk_kit(
+      ln.item, q,
+      [&sum](std::int32_t, double c, bool is_kit) {
+        if (!is_kit) sum = bl08_round_setting(sum + component_cost(c), 1);
+        return RC_OK;
+      },
+      &bad);
+  if (rc == kKitLoop) return report_kit_loop(bad);
+  ln.cogs = sum;
+  *out = bl08_round_setting(q != 0 ? sum / q : sum, 1);
+  return rc;
+}
+
+// Posts the kit's components at quantity q, depth first: a component that
+// is not a kit leaves on-hand, is costed from its layers, its warehouse
+// posted and a kind-1 'C' transaction written; a kit component takes the
+// sold quantities alone. 0 or a code.
+int bl08_post_kit_components(double q) {
+  const int it = in(IN_FILE_ITEMS);
+  const double line_cogs = ln.cogs;
+  std::int32_t bad = 0;
+  const int rc = walk_kit(
+      ln.item, q,
+      [it](std::int32_t item, double c, bool is_kit) {
+        if (!is_kit) add(it, IN_ITEM_QTY_ON_HAND, -c);
+        add(it, IN_ITEM_QTY_SOLD, c);
+        add(it, IN_ITEM_QTY_SOLD_ACCUM, c);
+        if (const int r = put(it, item); r != RC_OK) return r;
+        if (is_kit) return RC_OK;
+        double unit = 0;
+        if (const int r = bl08_cost_of_sale(&unit, c, item); r != RC_OK) return r;
+        const double extended = bl08_round_setting(ln.cogs, 1);
+        if (const int r = get(it, item); r != RC_OK) return r;
+        if (const int r = bl08_post_warehouse(it, c, item, IN_STOCK_KIND_ITEM_WAREHOUSE);
+            r != RC_OK)
+          return r;
+        if (const int r = get(it, item); r != RC_OK) return r;
+        return bl08_add_transaction(-c, extended, dbl(it, IN_ITEM_PRICE), item, 1, 'C', "");
+      },
+      &bad);
+  ln.cogs = line_cogs;
+  if (rc == kKitLoop) return report_kit_loop(bad);
+  return rc;
+}
+
+namespace {
 struct Need {
   int file;
   std::int32_t count;
@@ -416,8 +565,65 @@ void count_serials(std::int32_t* all, std::int32_t* missing, std::int32_t* no_wh
 
 // Room for everything the line in hand writes (the item is in its buffer):
 // 0, or 1 with message 31 naming the file that is short.
+namespace {
+// What a kit line's components write: transactions, stock records
+// (warehouse records missing, layers of a return without layers) and "B"
+// commitments at every depth; *waits when a component needs its serial
+// numbers entered. 0, a read's code, or 1 after message 610.
+struct KitNeeds {
+  std::int32_t transactions = 0, stock = 0, components = 0;
+  bool waits = false;
+};
+int count_kit(KitNeeds* n) {
+  if (bl08->use_components == 0) return RC_OK;
+  const int it = in(IN_FILE_ITEMS);
+  std::int32_t bad = 0;
+  const int rc = walk_kit(
+      ln.item, ln.shipped,
+      [n, it](std::int32_t, double c, bool is_kit) {
+        ++n->components;
+        if (is_kit) return RC_OK;
+        ++n->transactions;
+        if (bl08->fifo != 0 && c < 0 && lng(it, IN_ITEM_FIRST_LAYER) == 0) ++n->stock;
+        std::int32_t before = 0;
+        if (bl08->use_warehouses != 0 && ln.warehouse != 0 &&
+            find_warehouse(it, IN_ITEM_FIRST_WAREHOUSE, &before) == 0)
+          ++n->stock;
+        if (bl08->use_serials != 0 && lng(it, IN_ITEM_FIRST_SERIAL) != 0 &&
+            lng(it, IN_ITEM_FIRST_WAREHOUSE) == 0)
+          n->waits = true;
+        return RC_OK;
+      },
+      &bad);
+  return rc == kKitLoop ? report_kit_loop(bad) : rc;
+}
+
+bool is_kit_line() { return letter(in(IN_FILE_ITEMS), IN_ITEM_IS_KIT) == 'Y'; }
+
+bool back_order() {
+  return bl08->order[0] == 0 || std::strspn(bl08->order, " ") == std::strlen(bl08->order);
+}
+}  // namespace
+
+// Room for everything the line in hand writes (the item is in its buffer):
+// 0, or 1 with message 31 naming the file that is short (or 610 for a kit
+// that contains itself).
 int bl08_check_in_capacity() {
   const int it = in(IN_FILE_ITEMS);
+  (void)get(it, ln.item);
+  const bool commits = bl08->use_commitments != 0 && back_order() && ln.ordered - ln.shipped > 0;
+  if (is_kit_line()) {
+    KitNeeds k;
+    if (const int rc = count_kit(&k); rc != RC_OK) return rc;
+    const Need needs[] = {
+        {IN_FILE_TRANSACTIONS, bl08->keep_history != 0 ? 2 + k.transactions : 0},
+        {IN_FILE_ITEM_STOCK, k.stock},
+        {IN_FILE_COMMITMENTS, commits ? 1 + k.components : 0},
+    };
+    const int rc = check_needs(needs, 3);
+    (void)get(it, ln.item);
+    return rc;
+  }
   const bool serials = ln.first_serial != 0 && bl08->use_serials != 0;
   std::int32_t all = 0, missing = 0, no_wh = 0;
   if (serials) count_serials(&all, &missing, &no_wh);
@@ -432,14 +638,11 @@ int bl08_check_in_capacity() {
              find_warehouse(it, IN_ITEM_FIRST_WAREHOUSE, &before) == 0)
       ++stock;
   }
-  const bool back_order =
-      bl08->order[0] == 0 || std::strspn(bl08->order, " ") == std::strlen(bl08->order);
   const Need needs[] = {
       {IN_FILE_TRANSACTIONS, bl08->keep_history != 0 ? (serials ? all : 1) : 0},
       {IN_FILE_ITEM_STOCK, stock},
       {IN_FILE_SERIALS, serials ? missing : 0},
-      {IN_FILE_COMMITMENTS,
-       bl08->use_commitments != 0 && back_order && ln.ordered - ln.shipped > 0 ? 1 : 0},
+      {IN_FILE_COMMITMENTS, commits ? 1 : 0},
   };
   const int rc = check_needs(needs, 4);
   (void)get(it, ln.item);
@@ -479,7 +682,7 @@ int mark_line(std::int32_t n) {
 int post_item_totals() {
   const int it = in(IN_FILE_ITEMS);
   if (const int rc = get(it, ln.item); rc != RC_OK) return rc;
-  add(it, IN_ITEM_QTY_ON_HAND, -ln.shipped);
+  if (!is_kit_line()) add(it, IN_ITEM_QTY_ON_HAND, -ln.shipped);
   add(it, IN_ITEM_QTY_SOLD, ln.shipped);
   add(it, IN_ITEM_QTY_SOLD_ACCUM, ln.shipped);
   add(it, IN_ITEM_COST_OF_SALES, ln.cogs);
@@ -493,35 +696,63 @@ int post_item_totals() {
   return put(it, ln.item);
 }
 
+// The line's commitments: released from the order's records (an invoice
+// from an order) or a "B" record for the shortfall; a kit's components too
+// at every depth, their kind letters in lower case and their own prices.
 int post_commitments_of_line() {
-  const bool from_order =
-      bl08->order[0] != 0 && std::strspn(bl08->order, " ") != std::strlen(bl08->order);
+  const bool from_order = !back_order();
   const double change = from_order ? (ln.shipped > 0 ? -ln.shipped : 0) : ln.ordered - ln.shipped;
-  if (change == 0) return RC_OK;
-  if (const int rc = get(in(IN_FILE_ITEMS), ln.item); rc != RC_OK) return rc;
-  return bl08_post_commitments(ln.item, change, ln.price, from_order ? "O" : "B");
+  if (change == 0 || bl08->use_commitments == 0) return RC_OK;
+  const int it = in(IN_FILE_ITEMS);
+  if (const int rc = get(it, ln.item); rc != RC_OK) return rc;
+  const bool kit = is_kit_line();
+  if (const int rc = bl08_post_commitments(ln.item, change, ln.price, from_order ? "O" : "B");
+      rc != RC_OK)
+    return rc;
+  if (!kit || bl08->use_components == 0) return RC_OK;
+  std::int32_t bad = 0;
+  const int rc = walk_kit(
+      ln.item, change,
+      [it, from_order](std::int32_t item, double c, bool) {
+        return bl08_post_commitments(item, c, dbl(it, IN_ITEM_PRICE), from_order ? "o" : "b");
+      },
+      &bad);
+  return rc == kKitLoop ? report_kit_loop(bad) : rc;
 }
 
-// Posts the line in hand (its item in use, not a kit). 0 or a code.
+// Posts the line in hand (its item in use). 0 or a code.
 int post_line() {
   const int it = in(IN_FILE_ITEMS);
   if (const int rc = bl08_check_in_capacity(); rc != 0) return rc;
+  (void)get(it, ln.item);
+  const bool kit = is_kit_line();
   double unit = 0;
-  if (const int rc = bl08_cost_of_sale(&unit, ln.shipped, ln.item); rc != RC_OK) return rc;
+  if (kit) {
+    if (const int rc = bl08_kit_cost(&unit, ln.shipped); rc != RC_OK) return rc;
+  } else if (const int rc = bl08_cost_of_sale(&unit, ln.shipped, ln.item); rc != RC_OK) {
+    return rc;
+  }
   if (ln.cost == 0)
     ln.cost = unit;
   else
     ln.cogs = ln.cost * ln.shipped;
   ln.cogs = bl08_round_setting(ln.cogs, 1);
   if (const int rc = post_item_totals(); rc != RC_OK) return rc;
-  if (ln.first_serial != 0 && bl08->use_serials != 0) {
+  if (kit && bl08->use_components != 0)
+    if (const int rc = bl08_post_kit_components(ln.shipped); rc != RC_OK) return rc;
+  if (!kit && ln.first_serial != 0 && bl08->use_serials != 0) {
     if (const int rc = bl08_post_serials(ln.cost); rc != RC_OK) return rc;
   } else {
-    if (lng(it, IN_ITEM_FIRST_SERIAL) == 0) {
+    if (!kit && lng(it, IN_ITEM_FIRST_SERIAL) == 0) {
       if (const int rc = bl08_post_warehouse(it, ln.shipped, ln.item, IN_STOCK_KIND_ITEM_WAREHOUSE);
           rc != RC_OK)
         return rc;
     }
+    if (const int rc = get(it, ln.item); rc != RC_OK) return rc;
+    if (kit)
+      if (const int rc = bl08_add_transaction(ln.shipped, ln.cogs, ln.price, ln.item, 1, 'P', "");
+          rc != RC_OK)
+        return rc;
     if (const int rc = get(it, ln.item); rc != RC_OK) return rc;
     if (const int rc = bl08_add_transaction(-ln.shipped, ln.cogs, ln.price, ln.item, 2, 'P', "");
         rc != RC_OK)
@@ -567,9 +798,14 @@ int bl08_post_lines_in() {
     }
     const int it = in(IN_FILE_ITEMS);
     if (const int rc = get(it, ln.item); rc != RC_OK) return rc;
-    if (letter(it, IN_ITEM_IS_KIT) == 'Y') {  // kits wait for the component walk
-      n = next;
-      continue;
+    if (letter(it, IN_ITEM_IS_KIT) == 'Y') {
+      // A kit whose components need serial numbers entered waits, unmarked.
+      KitNeeds k;
+      if (const int rc = count_kit(&k); rc != RC_OK) return rc;
+      if (k.waits) {
+        n = next;
+        continue;
+      }
     }
     bl08_load_unit_class();
     (void)get(l, n);

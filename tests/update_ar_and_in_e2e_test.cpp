@@ -710,4 +710,93 @@ TEST_F(UpdateReceivablesEndToEnd, PrintedInvoicesArePostedToTheirCustomers) {
   EXPECT_EQ(kit_faults(), 0);
 }
 
+// An invoice of one KIT-OFFICE (a kit of KIT-DESK and three items), for
+// 100002 (header 3, line 5).
+const char* const kKitInvoice =
+    R"(124 = "    5009", 6 = "100002", 7 = "BAYSIDE SUPPLY", 19 = 38124, 20 = 38124, 22 = "NET 30", 23 = 1, 24 = 2, 30 = 0, 34 = 760.0, 38 = 760.0, 39 = "N", 44 = 5, 45 = 5, 50 = "Y", 51 = "N", 105 = "N", 107 = "", 122 = 38154, 123 = 38134, 148 = "N", 149 = "N", 160 = 0)";
+const char* const kKitLine =
+    R"pairs(18 = 38124, 24 = 2, 65 = 3, 66 = 0, 67 = 0, 68 = "KIT-OFFICE", 69 = "OFFICE STARTER (KIT OF KITS)", 70 = "N", 71 = 27, 73 = 1.0, 74 = 1.0, 75 = 760.0, 77 = 760.0, 78 = "Y", 79 = 0.0, 81 = 1, 82 = 1, 89 = 38124, 90 = "", 91 = 1, 93 = "N")pairs";
+
+class UpdateKitsEndToEnd : public UpdateReceivablesEndToEnd {
+ protected:
+  void SetUp() override {
+    UpdateReceivablesEndToEnd::SetUp();
+    const int h = open(BL_MODULE, BL_FILE_INVOICE_HEADERS);
+    const int l = open(BL_MODULE, BL_FILE_INVOICE_LINES);
+    EXPECT_EQ(add_pairs(h, kKitInvoice), 3);
+    EXPECT_EQ(add_pairs(l, kKitLine), 5);
+    rec_close_all();
+  }
+};
+
+// KIT-OFFICE holds KIT-DESK (DESK-OAK, LAMP-DESK, STAPLER), CHAIR-OFF,
+// FILE-CAB and two PAPER-A4: only the items that are not kits leave
+// on-hand and get a kind-1 transaction; the two kits count the sale; the
+// kit itself gets its two transactions. Its cost is its components' (250 +
+// 15 + 5.50 + 80 + 120 + 2 x 28 = 526.50), which receivables gets with the
+// line.
+TEST_F(UpdateKitsEndToEnd, AKitOfKitsPostsItsComponentsAtEveryDepth) {
+  const std::int32_t parts[] = {12, 13, 17, 11, 14, 15};
+  const double taken[] = {1, 1, 1, 1, 1, 2};
+  std::vector<Item> before;
+  for (std::int32_t p : parts) before.push_back(item(p));
+  const Item office = item(27), desk = item(26);
+  run_update();
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    const Item now = item(parts[i]);
+    EXPECT_DOUBLE_EQ(now.on_hand, before[i].on_hand - taken[i]) << "item " << parts[i];
+    EXPECT_DOUBLE_EQ(now.sold, before[i].sold + taken[i]) << "item " << parts[i];
+  }
+  const Item office_now = item(27), desk_now = item(26);
+  EXPECT_DOUBLE_EQ(office_now.on_hand, office.on_hand) << "a kit holds no stock of its own";
+  EXPECT_DOUBLE_EQ(office_now.sold, office.sold + 1);
+  EXPECT_DOUBLE_EQ(desk_now.on_hand, desk.on_hand);
+  EXPECT_DOUBLE_EQ(desk_now.sold, desk.sold + 1);
+  EXPECT_EQ(office_now.transactions, office.transactions + 2 + 6);
+  const std::vector<OpenItem> bayside = open_items(2);
+  ASSERT_EQ(bayside.size(), 1u);
+  ASSERT_FALSE(bayside[0].details.empty());
+  EXPECT_NEAR(bayside[0].details[0].amount, 760.0, 1e-9);
+  EXPECT_NEAR(bayside[0].details[0].cost, 526.5, 1e-9);
+  EXPECT_FALSE(in_use(BL_MODULE, BL_FILE_INVOICE_HEADERS, 3)) << "posted in full and removed";
+  EXPECT_EQ(kit_faults(), 0);
+}
+
+// KIT-DESK's last component changed to KIT-OFFICE: the kit contains itself.
+// The walk finds it before anything is written: 610 naming the kit, the
+// run ends with the line unmarked and every item as it was.
+TEST_F(UpdateKitsEndToEnd, AKitThatContainsItselfStopsBeforeAnyWrite) {
+  {
+    const int k = open(IN_MODULE, IN_FILE_COMPONENTS);
+    get(k, 3);
+    const std::int32_t office = 27;
+    ASSERT_EQ(dd_put_field(2, IN_COMP_ITEM.number, &office, k), RC_OK);
+    put(k, 3);
+    rec_close_all();
+  }
+  const std::int32_t parts[] = {12, 13, 11, 14, 15, 26, 27};
+  std::vector<Item> before;
+  for (std::int32_t p : parts) before.push_back(item(p));
+  auto t = start();
+  t->type("U\r" + std::string(6, '\r'));
+  t->settle(100);
+  t->type("N\r");
+  ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("Kit Contains Itself Or Is Nested Too Deep: KIT-OFFICE", 5000))
+      << t->screen();
+  t->type("\r");
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("Q\r");
+  t->settle(300);
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    const Item now = item(parts[i]);
+    EXPECT_DOUBLE_EQ(now.on_hand, before[i].on_hand) << "item " << parts[i];
+    EXPECT_DOUBLE_EQ(now.sold, before[i].sold) << "item " << parts[i];
+    EXPECT_EQ(now.transactions, before[i].transactions);
+  }
+  EXPECT_EQ(line_status(5), "");
+  EXPECT_TRUE(in_use(BL_MODULE, BL_FILE_INVOICE_HEADERS, 3));
+}
+
 }  // namespace

@@ -198,7 +198,7 @@ void start() {
 
 // ---- the order in hand ----
 
-void release_order() {
+void oe04_release_order() {
   if (oe04.order_rec > 0) (void)lock_release_record(oe04.order_rec, header_slot());
   oe04.order_rec = 0;
 }
@@ -214,7 +214,7 @@ void blank_row(int row) {
   if (warehouse_column()) (void)form_blank_group(kWarehouseColumn, row);
 }
 
-void clear_screen() {
+void oe04_clear_screen() {
   form_frame(kClearFrame);
   form_frame(kDetailFrame);
   for (int row = 1; row <= OE04_PAGE_ROWS; ++row) blank_row(row);
@@ -551,11 +551,11 @@ int row_dialog(int row, RowEntry* e) {
 void full_post() {
   for (;;) {
     if (oe04_select_order() == RC_BACK) {
-      clear_screen();
+      oe04_clear_screen();
       return;
     }
     if (confirmed()) oe04_post_all(0);
-    release_order();
+    oe04_release_order();
   }
 }
 
@@ -569,7 +569,7 @@ bool post_partial_row(int row, const RowEntry& e) {
   oe04.billed_change = e.billed_read - oe04.screen.billed;
   if (oe04_post_line(e.typed, row, line) == -1) {
     form_frame(kSerialGroup);
-    release_order();
+    oe04_release_order();
     return false;
   }
   (void)oe04_write_line(line);
@@ -580,18 +580,18 @@ bool post_partial_row(int row, const RowEntry& e) {
 void partial_post() {
   for (;;) {
     if (oe04_select_order() == RC_BACK) {
-      clear_screen();
+      oe04_clear_screen();
       return;
     }
     for (bool in_order = true; in_order;) {
       int row = 0;
       switch (ask_line(&row)) {
         case Choice::Back:
-          release_order();
+          oe04_release_order();
           in_order = false;
           break;
         case Choice::Quit:
-          release_order();
+          oe04_release_order();
           clear_page_table();
           in_order = false;
           break;
@@ -637,7 +637,7 @@ void exception_post() {
   empty_exceptions();
   for (;;) {
     if (oe04_select_order() == RC_BACK) {
-      clear_screen();
+      oe04_clear_screen();
       return;
     }
     empty_exceptions();
@@ -648,7 +648,7 @@ void exception_post() {
         case Choice::Quit:
           oe04_show_page(0);
           if (confirmed()) oe04_post_all(-1);
-          release_order();
+          oe04_release_order();
           form_frame(kDetailFrame);
           in_order = false;
           break;

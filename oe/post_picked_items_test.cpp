@@ -974,3 +974,24 @@ TEST_F(PostPickedSerials, AlmostFullSerialFileRefusesTheSerial) {
 }
 
 }  // namespace
+
+namespace {
+
+// Full Post stops after a line whose box dialog was abandoned: that line
+// keeps what was boxed, the lines after it are not posted.
+TEST_F(PostPickedBoxes, FullPostStopsAfterAnAbandonedLine) {
+  const std::int32_t order = add_order(
+      "    1009",
+      {{kWidget, "WIDGET-100", 5, 4.5}, {9, "GLOVES-L", 3, 8.5}, {kTape, "TAPE-BLUE", 2, 96}},
+      false);
+  const std::vector<std::int32_t> lines = lines_of(order);
+  // Widgets: 2 in box 1, then back out of the box number.
+  EXPECT_NE(run("F\r1009\rY\r1\r2\r" + kUp + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos)
+      << con_.screen();
+  EXPECT_DOUBLE_EQ(line_value(lines[0], OE_LINE_QTY_PICKED), 2);
+  EXPECT_DOUBLE_EQ(line_value(lines[0], OE_LINE_QTY_BACKORDERED), 3);
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    EXPECT_DOUBLE_EQ(line_value(lines[i], OE_LINE_QTY_PICKED), 0) << i;
+}
+
+}  // namespace

@@ -6,8 +6,10 @@
 // as a station opens it, with node 0 locked by every call; SQLite gets a table
 // with an index, journal_mode=OFF and synchronous=OFF (the index keeps no
 // journal either), one statement per operation, each prepared once, each its
-// own transaction. Prints each phase's time for both, the index's system calls
-// per operation, and as its last line the ratios SQLite time / index time.
+// own transaction. Prints each phase's time for both, the index's calls per
+// operation through the system-call table (fcntl, pread, pwrite) and how many
+// of them were system calls (a transfer that the file's shared mapping served
+// is none), and as its last line the ratios SQLite time / index time.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -132,6 +134,7 @@ Plan make_plan(int n, unsigned seed) {
 struct Phase {
   double ms = 0;
   double fcntl = 0, pread = 0, pwrite = 0;  // per operation
+  double syscalls = 0;  // of those, the ones the file's shared mapping did not serve
 };
 
 struct Result {
@@ -191,6 +194,9 @@ void count_calls(Phase* p, long ops) {
   p->fcntl = static_cast<double>(os_fault_calls(OsCall::Fcntl)) / static_cast<double>(ops);
   p->pread = static_cast<double>(os_fault_calls(OsCall::Pread)) / static_cast<double>(ops);
   p->pwrite = static_cast<double>(os_fault_calls(OsCall::Pwrite)) / static_cast<double>(ops);
+  const long mapped = os_fault_mapped(OsCall::Pread) + os_fault_mapped(OsCall::Pwrite);
+  p->syscalls =
+      p->fcntl + p->pread + p->pwrite - static_cast<double>(mapped) / static_cast<double>(ops);
   os_fault_clear();
 }
 
@@ -333,9 +339,9 @@ void run_sqlite(const Options& o, const std::vector<Key>& keys, const Plan& plan
 }
 
 void print_row(const char* name, const Phase& ix, const Phase& sq, long ops) {
-  std::printf("%-13s %10.1f %10.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n", name, ix.ms, sq.ms,
+  std::printf("%-13s %10.1f %10.1f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", name, ix.ms, sq.ms,
               1000.0 * ix.ms / static_cast<double>(ops), 1000.0 * sq.ms / static_cast<double>(ops),
-              ix.fcntl, ix.pread, ix.pwrite);
+              ix.fcntl, ix.pread, ix.pwrite, ix.syscalls);
 }
 
 }  // namespace
@@ -354,8 +360,8 @@ int main(int argc, char** argv) {
   run_sqlite(o, keys, plan, &sq);
   std::printf("%d keys of %d characters and a record number; node size %d (%d keys), height %d\n",
               o.keys, kChars, o.node_size, ix.max_keys, ix.height);
-  std::printf("%-13s %10s %10s %8s %8s %8s %8s %8s\n", "phase", "index ms", "sqlite ms", "idx us",
-              "sql us", "fcntl", "pread", "pwrite");
+  std::printf("%-13s %10s %10s %8s %8s %8s %8s %8s %8s\n", "phase", "index ms", "sqlite ms",
+              "idx us", "sql us", "fcntl", "pread", "pwrite", "syscalls");
   print_row("insert", ix.insert, sq.insert, static_cast<long>(plan.insert.size()));
   print_row("search", ix.search, sq.search, static_cast<long>(plan.search.size()));
   print_row("delete half", ix.erase, sq.erase, static_cast<long>(plan.erase.size()));

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_BENCH=ON >/dev/null
-cmake --build "$build" -j 8 --target index_vs_sqlite >/dev/null
+cmake --build "$build" -j "${KX_JOBS:-4}" --target index_vs_sqlite >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bin/index_vs_sqlite" --dir "$work/" "$@"

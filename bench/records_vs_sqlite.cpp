@@ -112,13 +112,18 @@ struct Times {
   double add = 0, get = 0, put = 0, del = 0;
 };
 
-// System calls of ours per operation in the phase just ended (lock queries
-// and locks are both fcntl).
+// Transfers and system calls of ours per operation in the phase just ended
+// (lock queries and locks are both fcntl; a transfer that the file's shared
+// mapping served is no system call).
 void calls_per_op(const char* phase, long ops) {
   const long r = os_fault_calls(OsCall::Pread), w = os_fault_calls(OsCall::Pwrite),
              f = os_fault_calls(OsCall::Fcntl);
-  std::printf("rec_op  %-6s per op: pread %.1f pwrite %.1f fcntl %.1f\n", phase, double(r) / ops,
-              double(w) / ops, double(f) / ops);
+  const long mr = os_fault_mapped(OsCall::Pread), mw = os_fault_mapped(OsCall::Pwrite);
+  std::printf(
+      "rec_op  %-6s per op: pread %.1f pwrite %.1f fcntl %.1f; mapped reads %.1f writes %.1f;"
+      " system calls %.1f\n",
+      phase, double(r) / ops, double(w) / ops, double(f) / ops, double(mr) / ops, double(mw) / ops,
+      double(r - mr + w - mw + f) / ops);
   os_fault_clear();
 }
 

@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_BENCH=ON >/dev/null
-cmake --build "$build" -j 8 --target records_vs_sqlite >/dev/null
+cmake --build "$build" -j "${KX_JOBS:-4}" --target records_vs_sqlite >/dev/null
 work=$(mktemp -d /tmp/kxb.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 "$build/bin/records_vs_sqlite" --dir "$work/" "$@"

@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 n=${1:-1000000}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_BENCH=ON >/dev/null
-cmake --build "$build" -j 8 --target sort_vs_gnu >/dev/null
+cmake --build "$build" -j "${KX_JOBS:-4}" --target sort_vs_gnu >/dev/null
 drv="$build/bin/sort_vs_gnu"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

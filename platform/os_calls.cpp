@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,6 +15,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/os_map.h"
 
 static_assert(OS_EINTR == EINTR && OS_EIO == EIO && OS_EAGAIN == EAGAIN && OS_ENOSPC == ENOSPC);
 static_assert(OS_ENOENT == ENOENT && OS_ENOMEM == ENOMEM && OS_EACCES == EACCES);
@@ -29,6 +33,7 @@ struct Fault {
 long g_calls[static_cast<int>(OsCall::Count)];
 Fault g_faults[static_cast<int>(OsCall::Count)];
 long g_fired = 0;
+long g_mapped[static_cast<int>(OsCall::Count)];
 int g_last_errno = 0;
 
 // Counts a call of `which`; answers true (errno set) when an armed fault fires.
@@ -57,12 +62,24 @@ int real_close(int fd) {
   if (fault_fires(OsCall::Close)) return -1;
   return note(::close(fd));
 }
+// A transfer that the descriptor's shared mapping covers is a copy from or
+// into the page cache that the system call would have used (os_map.h).
 long real_pread(int fd, void* buf, std::size_t n, long off) {
   if (fault_fires(OsCall::Pread)) return -1;
+  if (const std::uint8_t* p = os_map_load(fd, off, static_cast<std::int64_t>(n))) {
+    std::memcpy(buf, p, n);
+    ++g_mapped[static_cast<int>(OsCall::Pread)];
+    return static_cast<long>(n);
+  }
   return note(static_cast<long>(::pread(fd, buf, n, off)));
 }
 long real_pwrite(int fd, const void* buf, std::size_t n, long off) {
   if (fault_fires(OsCall::Pwrite)) return -1;
+  if (std::uint8_t* p = os_map_store(fd, off, static_cast<std::int64_t>(n))) {
+    std::memcpy(p, buf, n);
+    ++g_mapped[static_cast<int>(OsCall::Pwrite)];
+    return static_cast<long>(n);
+  }
   return note(static_cast<long>(::pwrite(fd, buf, n, off)));
 }
 long real_read(int fd, void* buf, std::size_t n) {
@@ -207,13 +224,41 @@ int real_winsize(int fd, int* rows, int* cols) {
   return 0;
 }
 
+void* real_map_shared(int fd, long* len, bool* writable) {
+  *len = 0;
+  *writable = false;
+  if (fault_fires(OsCall::Map)) return nullptr;
+  struct stat st {};
+  if (note(::fstat(fd, &st)) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+    errno = 0;
+    return nullptr;
+  }
+  // The first hole at the end means none: every page has its blocks.
+  const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+  const bool whole = hole == st.st_size;
+  void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size),
+                   whole ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) {
+    g_last_errno = errno;
+    return nullptr;
+  }
+  *len = static_cast<long>(st.st_size);
+  *writable = whole;
+  return p;
+}
+int real_unmap(void* base, long len) {
+  if (fault_fires(OsCall::Unmap)) return -1;
+  return note(::munmap(base, static_cast<std::size_t>(len)));
+}
+
 constexpr OsCallTable kRealCalls = {
     real_open,       real_close,          real_pread,        real_pwrite,    real_read,
     real_write,      real_fcntl_lock,     real_unlink,       real_ftruncate, real_fsync,
     real_fstat_size, real_lseek,          real_poll_in,      real_tcgetattr, real_tcsetattr,
     real_tcflush,    real_clock_realtime, real_sleep_ns,     real_execv,     real_access_exec,
     real_readlink,   real_sigaction,      real_exit_process, real_mkdir,     real_spawn_wait,
-    real_rename,     real_winsize};
+    real_rename,     real_winsize,        real_map_shared,   real_unmap};
 
 }  // namespace
 
@@ -230,6 +275,7 @@ void os_fault_arm(OsCall which, long nth, int err, bool repeat) {
 void os_fault_clear() {
   for (int k = 0; k < static_cast<int>(OsCall::Count); ++k) {
     g_calls[k] = 0;
+    g_mapped[k] = 0;
     g_faults[k] = Fault{};
   }
   g_fired = 0;
@@ -238,5 +284,7 @@ void os_fault_clear() {
 long os_fault_calls(OsCall which) { return g_calls[static_cast<int>(which)]; }
 
 long os_fault_fired() { return g_fired; }
+
+long os_fault_mapped(OsCall which) { return g_mapped[static_cast<int>(which)]; }
 
 int os_last_errno() { return g_last_errno; }

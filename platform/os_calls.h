@@ -13,6 +13,9 @@
 // - An armed fault fires on call number `nth` (counted from 1 since it was
 //   armed) of its kind, sets errno and answers -1 without making the call; with
 //   `repeat` every later call of that kind fails too, until os_fault_clear().
+// - The pread and pwrite entries copy from and into the descriptor's shared
+//   mapping where it covers the whole transfer (platform/os_map.h): the same
+//   page cache, so the same bytes; they count and fail as the system call.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +50,8 @@ enum class OsCall : int {
   Spawn,    // running a program (the print queue's command) and waiting for it
   Rename,   // a file's new name, replacing a file of that name
   WinSize,  // the rows and columns of a terminal (TIOCGWINSZ)
+  Map,      // a shared mapping of an open file (fstat, SEEK_HOLE, mmap)
+  Unmap,    // munmap
   Count
 };
 
@@ -108,6 +113,11 @@ struct OsCallTable {
   int (*rename)(const char* from, const char* to);
   // The rows and columns of the terminal at fd: 0, or -1 (errno set).
   int (*winsize)(int fd, int* rows, int* cols);
+  // Maps the whole of the open file fd shared, for reading and writing when
+  // the file has no hole (*writable), else for reading; *len is its size.
+  // The address, or null (errno set; also for an empty file, errno 0).
+  void* (*map_shared)(int fd, long* len, bool* writable);
+  int (*unmap)(void* base, long len);
 };
 
 // The live table. Platform code calls through it; tests may swap entries.
@@ -127,6 +137,10 @@ long os_fault_calls(OsCall which);
 
 // Faults that fired since the last os_fault_clear().
 long os_fault_fired();
+
+// Of the calls of `which` (Pread, Pwrite) since the last os_fault_clear(),
+// those that a shared mapping served without a system call (os_map.h).
+long os_fault_mapped(OsCall which);
 
 // The errno of the last failed system call made through the table.
 int os_last_errno();

@@ -9,6 +9,7 @@
 #include "lib/rc.h"
 #include "platform/os_calls.h"
 #include "platform/os_lock.h"
+#include "platform/os_map.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ int os_file_open(const char* path, bool exclusive, int* fd) {
     drop(f);
     return rc;
   }
+  os_map_attach(f);
   *fd = f;
   return RC_OK;
 }
@@ -153,6 +155,7 @@ int os_file_create(const char* path, bool replace, int* fd) {
 }
 
 int os_file_close(int fd) {
+  os_map_detach(fd);
   os_lock_forget_fd(fd);
   // Linux frees the descriptor even when close fails, so EINTR is not retried.
   if (os_calls.close(fd) != 0) return fail(errno);

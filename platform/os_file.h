@@ -13,7 +13,10 @@
 // `test_locks` they first ask whether another open file holds a lock on the
 // range (os_lock_test) and answer 6 without moving a byte when it does, which is
 // what DOS did for a region another station had locked. The caller passes false
-// where no other lock can exist (the file is open exclusively).
+// where no other lock can exist (the file is open exclusively). os_file_open
+// maps the file shared (platform/os_map.h), and the table's pread and pwrite
+// copy through that mapping where it covers the transfer: the same bytes of
+// the same page cache, without the system call.
 //
 // Names. Only the file-name part of a path (after the last '/') is upper-cased;
 // directories are used as given. New files get mode 0666 (the umask decides).

@@ -941,6 +941,51 @@ TEST_F(Records, EightStationsAtOnce) {
   EXPECT_EQ(header(slot).in_use, total);
 }
 
+// Station B has read a record and found it by its keys; station A then
+// changes it and re-keys it. B's very next get reads the new record, and its
+// next searches find it by the new keys and no longer by the old ones:
+// nothing of the record or of a node is kept from one call to the next.
+TEST_F(Records, AChangeByAnotherStationIsSeenAtOnceRecordAndKeys) {
+  const std::int32_t n = add("A0000001", 3, 77);
+  rec_close_all();
+  // B answers 0, or the step that saw a stale record or key.
+  ChildStation b([&](ChildStation& me) {
+    open();
+    std::int32_t r = n;
+    std::int32_t counter = 0;
+    char text[21] = {};
+    if (rec_op(2, &r, slot, 'G') != 0 || dd_get_field(2, 3, &counter, slot) != 0) return 101;
+    if (counter != 77) return 102;
+    for (int i = 0; i < 3; ++i)
+      if (find(i, n) != n) return 103 + i;
+    me.signal();
+    if (me.await() != '.') return 110;  // A has changed the record
+    if (rec_op(2, &r, slot, 'G') != 0 || dd_get_field(2, 3, &counter, slot) != 0 ||
+        dd_get_field(2, 4, text, slot) != 0)
+      return 111;
+    if (counter != 78 || std::string(text).rfind("CHANGED", 0) != 0) return 112;
+    for (int i = 0; i < 3; ++i)
+      if (find(i, n) != n) return 113 + i;  // the new keys, built from the new record
+    fill("A0000001", 3, 77, "TEXT");        // the old ones
+    if (find(1, n) != -RC_KEY_NOT_FOUND) return 121;
+    if (find(2, n) != -RC_KEY_NOT_FOUND) return 122;
+    return 0;
+  });
+  open();
+  ASSERT_EQ(b.await(), '.');
+  std::int32_t r = n;
+  ASSERT_EQ(lock_acquire_record(r, slot), 0);
+  ASSERT_EQ(rec_op(2, &r, slot, 'G'), 0);
+  const std::int32_t counter = 78;
+  ASSERT_EQ(dd_put_field(2, 3, &counter, slot), 0);
+  ASSERT_EQ(dd_put_field(2, 4, "CHANGED", slot), 0);
+  ASSERT_EQ(rec_op(2, &r, slot, 'P'), 0);
+  lock_release_record(r, slot);
+  b.signal();
+  EXPECT_EQ(b.join(), 0);
+  EXPECT_EQ(check_faults("orders"), 0);
+}
+
 // ---- path table and work files ----
 
 class PathsAndWork : public DataSet {

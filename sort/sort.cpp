@@ -207,7 +207,9 @@ int sort_runs() {
     sort_show_progress(1);
     if (read_run_records(g.usable, std::int64_t{g.first} + start, n) != 0) return -1;
     sort_show_progress(2);
-    sort_quicksort(g.usable, n, s, sort_compare);
+    // The merge's tree is not in use yet: its room holds the sort's entries.
+    auto* work = reinterpret_cast<std::uint8_t*>(g.heap);
+    sort_items(g.usable, n, s, work, static_cast<std::size_t>(g.block_end - work));
     sort_show_progress(3);
     const int rc = write_at(g.temp[0], std::int64_t{start} * s, g.usable, std::int64_t{n} * s);
     if (rc != RC_OK) {
@@ -220,25 +222,39 @@ int sort_runs() {
 
 // --- merge ---------------------------------------------------------------
 
-// True when run a's current item comes before run b's (the earlier run on
-// equal keys).
+// True when run a's current item comes before run b's: a finished run comes
+// after every other, and on equal keys the earlier run comes first.
 bool run_before(std::uint32_t a, std::uint32_t b) {
+  if (g.desc[a].cur == kFinished) return false;
+  if (g.desc[b].cur == kFinished) return true;
   const int r = sort_compare(g.usable + g.desc[a].cur, g.usable + g.desc[b].cur);
   return r < 0 || (r == 0 && a < b);
 }
 
-void sift_down(std::uint32_t* heap, std::uint32_t size, std::uint32_t at) {
-  for (;;) {
-    std::uint32_t best = at;
-    const std::uint32_t l = 2 * at + 1;
-    const std::uint32_t r = l + 1;
-    if (l < size && run_before(heap[l], heap[best])) best = l;
-    if (r < size && run_before(heap[r], heap[best])) best = r;
-    if (best == at) return;
-    std::swap(heap[at], heap[best]);
-    at = best;
+// The merge's tree of losers over `runs` runs: node t (1..runs-1) holds the
+// run that lost the match there, node 0 the overall winner, the run whose
+// item comes next. Run i plays from leaf runs + i. `runs` itself stands for
+// a run before every other while the tree is built. One item out costs one
+// match per level, against the two of a heap.
+class LoserTree {
+ public:
+  LoserTree(std::uint32_t* nodes, std::uint32_t runs) : t_(nodes), k_(runs) {
+    for (std::uint32_t i = 0; i < k_; ++i) t_[i] = k_;
+    for (std::uint32_t i = k_; i-- > 0;) replay(i);
   }
-}
+  std::uint32_t winner() const { return t_[0]; }
+  // Run s's current item changed (advanced, refilled or finished).
+  void replay(std::uint32_t s) {
+    for (std::uint32_t t = (s + k_) / 2; t > 0; t /= 2) {
+      if (t_[t] == k_ || (s != k_ && run_before(t_[t], s))) std::swap(s, t_[t]);
+    }
+    t_[0] = s;
+  }
+
+ private:
+  std::uint32_t* t_;
+  std::uint32_t k_;
+};
 
 // Refills run `i`'s buffer share from the input file. Returns 0 or -1 (reported).
 int sort_refill_run(std::uint32_t i) {
@@ -305,28 +321,33 @@ void sort_init_runs(std::uint32_t count, std::uint32_t per_run, std::uint32_t to
 }
 
 int sort_merge_runs(std::uint32_t count) {
-  std::uint32_t size = 0;
   Output out(count ? g.desc[0].pos : 0);
+  if (count == 0) return 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (sort_refill_run(i) != 0) return -1;
-    if (g.desc[i].cur != kFinished) g.heap[size++] = i;
   }
-  for (std::uint32_t k = size / 2; k-- > 0;) sift_down(g.heap, size, k);
+  LoserTree tree(g.heap, count);
   const int s = g.plan.item_size;
-  while (size > 0) {
-    const std::uint32_t top = g.heap[0];
+  for (;;) {
+    const std::uint32_t top = tree.winner();
     RunDesc& d = g.desc[top];
+    if (d.cur == kFinished) break;  // the winner is finished: so is every run
     if (out.put(g.usable + d.cur) != 0) return -1;
     if (--d.left == 0) {
       if (sort_refill_run(top) != 0) return -1;
     } else {
       d.cur += static_cast<std::uint32_t>(s);
     }
-    if (d.cur == kFinished) g.heap[0] = g.heap[--size];
-    sift_down(g.heap, size, 0);
+    tree.replay(top);
   }
   return out.flush();
 }
+
+// Key mode: the temporary file that takes the records in sorted order, given
+// the one `in` that holds the sorted items: the other of the first two, whose
+// runs the last merge has used up (or, with one run, that no merge wrote), so
+// its pages are written over instead of new ones taken.
+int records_file(int in) { return in == 0 ? 1 : 0; }
 
 // After a failed write into the data file: puts the original records back
 // into the positions below `limit` (those that may have been overwritten).
@@ -347,7 +368,7 @@ void restore_original(int in, std::uint32_t limit) {
       if (recno < g.first || recno - g.first >= limit) continue;
       const std::uint8_t* rec = item;
       if (!g.whole) {
-        if (read_at(g.temp[2], std::int64_t{i + j} * r, g.stage, r) != RC_OK) return;
+        if (read_at(g.temp[records_file(in)], std::int64_t{i + j} * r, g.stage, r) != RC_OK) return;
         rec = g.stage;
       }
       if (write_at(g.data, recno * r, rec, r) != RC_OK) return;
@@ -427,7 +448,8 @@ int fetch_records(int in) {
       if (rc != RC_OK) return read_fail(recno, rc);
       j += k;
     }
-    const int rc = write_at(g.temp[2], std::int64_t{i} * r, recs, std::int64_t{m} * r);
+    const int rc =
+        write_at(g.temp[records_file(in)], std::int64_t{i} * r, recs, std::int64_t{m} * r);
     if (rc != RC_OK) return write_error(rc);
     i += m;
   }
@@ -440,7 +462,7 @@ int copy_records_back(int in) {
   const std::uint32_t chunk = static_cast<std::uint32_t>(g.stage_bytes / r);
   for (std::uint32_t i = 0; i < g.count;) {
     const std::uint32_t m = std::min(chunk, g.count - i);
-    int rc = read_at(g.temp[2], std::int64_t{i} * r, g.stage, std::int64_t{m} * r);
+    int rc = read_at(g.temp[records_file(in)], std::int64_t{i} * r, g.stage, std::int64_t{m} * r);
     if (rc != RC_OK) {
       read_fail(i, rc);
       restore_original(in, i);
@@ -597,6 +619,88 @@ void sort_quicksort(std::uint8_t* items, std::uint32_t count, int size,
       return;
     }
   }
+}
+
+namespace {
+
+// One item of a run as the fast sort orders it: the first eight key bytes as
+// two big-endian words (plain keys only; 0 with key parts), and the item's
+// place in the run. 12 bytes, aligned to 4.
+struct Entry {
+  std::uint32_t hi, lo;
+  std::uint32_t at;
+};
+static_assert(sizeof(Entry) == 12);
+
+std::uint32_t key_word(const std::uint8_t* key, int from, int key_len) {
+  std::uint32_t w = 0;
+  for (int i = from; i < from + 4; ++i) w = (w << 8) | (i < key_len ? key[i] : 0u);
+  return w;
+}
+
+// The full comparison of two entries' items; the places break ties, so the
+// order is total and std::sort's result is unique.
+struct EntryLess {
+  const std::uint8_t* items;
+  int size;
+  bool operator()(const Entry& a, const Entry& b) const {
+    if (a.hi != b.hi) return a.hi < b.hi;
+    if (a.lo != b.lo) return a.lo < b.lo;
+    const int r = sort_compare(items + std::size_t{a.at} * size, items + std::size_t{b.at} * size);
+    return r < 0 || (r == 0 && a.at < b.at);
+  }
+};
+
+// Puts the items into the order of the entries, following each cycle of the
+// permutation with one item held aside in `spare`.
+void permute(std::uint8_t* items, int size, Entry* e, std::uint32_t n, std::uint8_t* spare) {
+  const auto len = static_cast<std::size_t>(size);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (e[i].at == i) continue;
+    std::memcpy(spare, items + std::size_t{i} * len, len);
+    std::uint32_t j = i;
+    while (e[j].at != i) {
+      const std::uint32_t from = e[j].at;
+      std::memcpy(items + std::size_t{j} * len, items + std::size_t{from} * len, len);
+      e[j].at = j;
+      j = from;
+    }
+    std::memcpy(items + std::size_t{j} * len, spare, len);
+    e[j].at = j;
+  }
+}
+
+}  // namespace
+
+void sort_items(std::uint8_t* items, std::uint32_t count, int size, std::uint8_t* work,
+                std::size_t work_bytes) {
+  if (count < 2) return;
+  const std::size_t need = std::size_t{count} * sizeof(Entry) + static_cast<std::size_t>(size);
+  if (work == nullptr || work_bytes < need || reinterpret_cast<std::uintptr_t>(work) % 4 != 0) {
+    sort_quicksort(items, count, size, sort_compare);
+    return;
+  }
+  auto* e = reinterpret_cast<Entry*>(work);
+  const int key_len = g_key.key_len;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* it = items + std::size_t{i} * static_cast<std::size_t>(size);
+    e[i] =
+        g_key.parts ? Entry{0, 0, i} : Entry{key_word(it, 0, key_len), key_word(it, 4, key_len), i};
+  }
+  const EntryLess less{items, size};
+  std::sort(e, e + count, less);
+  // Two equal keys: their order is the quicksort's own, which only the
+  // quicksort gives. The items have not moved yet.
+  for (std::uint32_t i = 1; i < count; ++i) {
+    if (e[i].hi != e[i - 1].hi || e[i].lo != e[i - 1].lo) continue;
+    const std::size_t len = static_cast<std::size_t>(size);
+    if (sort_compare(items + std::size_t{e[i - 1].at} * len, items + std::size_t{e[i].at} * len) ==
+        0) {
+      sort_quicksort(items, count, size, sort_compare);
+      return;
+    }
+  }
+  permute(items, size, e, count, work + std::size_t{count} * sizeof(Entry));
 }
 
 void sort_show_progress(int phase) {

@@ -3,7 +3,8 @@
 //
 // For each request the range's records are cut into runs that fit the sort
 // buffer; each run's items (the key and the record number, or in whole-record
-// mode the record itself) are sorted in memory by sort_quicksort and written to
+// mode the record itself) are sorted in memory into sort_quicksort's order
+// (sort_items) and written to
 // temporary file 0; several runs are merged in one pass, or in two when more
 // runs than fit the buffer at once; the sorted order is then put back into the
 // range. Then SORT00 starts the program named in the request.
@@ -15,12 +16,14 @@
 //                                         run descriptors (16 bytes each) and
 //                                         the runs' equal buffer shares
 //   B                SORT_STAGE_SIZE      staging for batched reads and writes
-//   B + stage        4 x (B / 24 + 1)     the merge's order of runs (a heap)
+//   B + stage        4 x (B / 24 + 1)     the merge's tree of losers over the
+//                                         runs; while runs are sorted, the
+//                                         entries of sort_items
 // B is 40,960 bytes in the original, a limit of DOS memory; on Linux it is
 // SORT_BUFFER_SIZE, 1 MiB of the 4 MiB pool (12,288 under operating-system type
 // 7, as there), so that a run holds 12,000 picking-list items and a million of
 // them merge in one pass with 150 items a share. The run arithmetic uses B alone;
-// the staging area and the heap only change how many bytes move per system
+// the staging area and the tree only change how many bytes move per system
 // call and how the smallest run is found, never the result. In the key mode's
 // write-back the whole block is free and holds a chunk of record numbers and
 // records, fetched in ascending record order.
@@ -31,8 +34,10 @@
 //
 // Temporary files of station s, in the work directory: "SORT0%02d.DAT" the
 // sorted runs, "SORT1%02d.DAT" the merge output (the two change roles in a
-// second pass), "SORT2%02d.DAT" the records in sorted order (key mode); plain
-// files of fixed-size entries without header.
+// second pass); in key mode the records in sorted order then go to the one of
+// the two that does not hold the sorted items (its runs are used up);
+// "SORT2%02d.DAT" is made and deleted with them. Plain files of fixed-size
+// entries without header.
 //
 // Ordering: equal keys keep the order of their runs (the earlier run first);
 // within one run their order is that of the quicksort.
@@ -106,6 +111,15 @@ int sort_compare(const void* a, const void* b);
 void sort_quicksort(std::uint8_t* items, std::uint32_t count, int size,
                     int (*compare)(const void*, const void*));
 
+// Sorts the items of one run in place into exactly the bytes that
+// sort_quicksort with sort_compare gives: a run whose keys are all distinct
+// has that one sorted order, which a faster sort of 12-byte entries (the
+// first eight key bytes and the item's place) finds in `work`
+// (count x 12 + size bytes, 4-aligned); a run with two equal keys, or too
+// little room in `work`, is sorted by the quicksort itself.
+void sort_items(std::uint8_t* items, std::uint32_t count, int size, std::uint8_t* work,
+                std::size_t work_bytes);
+
 // "\rSORT Ver. %s  Phase %3d." and the run or record count line.
 void sort_show_progress(int phase);
 
@@ -122,7 +136,7 @@ void sort_show_progress(int phase);
                            int buffer_size, char* next);
 
 // The sort buffer size for this station (the default or sort_buffer_size),
-// and the pool block it needs with the staging area and the heap.
+// and the pool block it needs with the staging area and the merge's tree.
 int sort_buffer_default();
 unsigned sort_block_bytes(int buffer_size);
 

@@ -237,6 +237,55 @@ TEST(SortQuicksort, MatchesStableSortOnKeysAndKeepsTheItems) {
   }
 }
 
+// sort_items gives the quicksort's bytes: for runs whose keys are all distinct
+// (the fast sort's order) and for runs with equal keys (the quicksort's own
+// order of them), for plain keys of every length around the eight bytes the
+// fast sort looks at first, for key parts, and with too little room to work in.
+TEST(SortItems, GiveTheQuicksortsBytesForEveryRun) {
+  struct Case {
+    const char* what;
+    int key_len;  // plain key bytes (0: the parts key below)
+    int item_size;
+    std::uint32_t n;
+    int alphabet;  // values per key byte: small ones make equal keys
+    bool room;
+  } cases[] = {
+      {"distinct 78-byte keys", 78, 84, 3000, 256, true},
+      {"many equal keys", 12, 16, 3000, 2, true},
+      {"one equal pair", 20, 24, 2000, 256, true},
+      {"keys of 3 bytes", 3, 8, 500, 256, true},
+      {"keys of 8 bytes", 8, 12, 3000, 256, true},
+      {"keys of 9 bytes differing in the last", 9, 16, 3000, 256, true},
+      {"key parts", 0, 12, 3000, 256, true},
+      {"key parts with equal keys", 0, 12, 3000, 3, true},
+      {"no room to work in", 78, 84, 3000, 256, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SortKey key = c.key_len > 0 ? SortKey{} : parts_key("ILT", "DAA", {2, 4, 2});
+    if (c.key_len > 0) key.key_len = c.key_len;
+    ASSERT_EQ(sort_set_key(key), 0);
+    const int len = key.key_len;
+    std::mt19937 rng(static_cast<std::uint32_t>(c.n + len));
+    Bytes items(std::size_t{c.n} * c.item_size, 0);
+    for (std::uint32_t i = 0; i < c.n; ++i) {
+      std::uint8_t* it = &items[std::size_t{i} * c.item_size];
+      for (int b = 0; b < len; ++b) it[b] = static_cast<std::uint8_t>(rng() % c.alphabet);
+      // Long keys share their first bytes, as the fields of a picking list do.
+      if (len > 16) std::memset(it, 'A', 9);
+      std::memcpy(it + c.item_size - 4, &i, 4);
+    }
+    if (std::string(c.what) == "one equal pair")
+      std::memcpy(&items[std::size_t{7} * c.item_size], &items[std::size_t{1500} * c.item_size],
+                  static_cast<std::size_t>(len));
+    Bytes want = items;
+    sort_quicksort(want.data(), c.n, c.item_size, sort_compare);
+    Bytes work(c.room ? std::size_t{c.n} * 12 + c.item_size : 100, 0xEE);
+    sort_items(items.data(), c.n, c.item_size, work.data(), work.size());
+    EXPECT_TRUE(items == want);
+  }
+}
+
 // --- whole sorts through the request loop ------------------------------------
 
 Bytes read_file(const std::string& path) {

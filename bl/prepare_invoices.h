@@ -115,8 +115,10 @@ void bl04_due_dates();
 int bl04_lookup(int kind);
 
 // Enters one field of the current record of billing file 1-4 through screen
-// group `group` at its first position: text or amount; 45 on Escape, else
-// 0 with the value stored.
+// group `group` (at the line's row for the line screen's row groups 16-21,
+// else at the first position): any field, or an amount ('D'); 45 on
+// Escape; 35 when the group's field is not that field of that file (or not
+// an amount); else 0 with the value stored.
 int bl04_enter_field(int group, int field, int file);
 int bl04_enter_amount(int group, int field, int file);
 

@@ -652,16 +652,29 @@ int bl04_lookup(int kind) {
   }
 }
 
-int bl04_enter_field(int group, int field, int file) {
-  (void)field;
-  (void)file;
-  int status = 0;
-  return form_enter(group, 1, &status) == RC_BACK ? RC_BACK : RC_OK;
+namespace {
+
+// One field of the current record of billing file 1-4 through its group: at
+// the line's row for the row groups of the line screen, else at the group's
+// first position; the field must be the group's own on that file.
+int enter_one(int group, int field, int file, char type) {
+  const int position = group >= 16 && group <= 21 ? bl04l.row : 1;
+  FormElement* e = nullptr;
+  if (file < 1 || file > BL_FILE_BOXES || bl_slot[file] < 0 ||
+      form_find_group(group, position, &e, nullptr, nullptr) != 0 || e == nullptr ||
+      e->ch(FE_VARDATA) != 'D' || e->number() != field || e->b[FE_FILE] != file)
+    return RC_NO_FIELD;
+  if (type != 0 && e->type() != type) return RC_NO_FIELD;
+  bl04.page_status = 0;
+  (void)form_show_group(group, position);
+  return form_enter(group, position, &bl04.page_status) == RC_BACK ? RC_BACK : RC_OK;
 }
 
-int bl04_enter_amount(int group, int field, int file) {
-  return bl04_enter_field(group, field, file);
-}
+}  // namespace
+
+int bl04_enter_field(int group, int field, int file) { return enter_one(group, field, file, 0); }
+
+int bl04_enter_amount(int group, int field, int file) { return enter_one(group, field, file, 'D'); }
 
 void bl04_note_header() {
   for (int a = 0; a < BL04_TAX_AREAS; ++a) bl04.areas[a] = header_byte(BL_HDR_TAX_AREA1.number + a);

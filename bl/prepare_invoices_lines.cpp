@@ -324,7 +324,8 @@ Step first_step() {
 
 Step quantity_step() {
   for (;;) {
-    if (enter(kGShipped, bl04l.row) == RC_BACK) return Step::Description;
+    if (bl04_enter_amount(kGShipped, BL_LINE_QTY_SHIPPED.number, BL_FILE_INVOICE_LINES) == RC_BACK)
+      return Step::Description;
     const double shipped = dbl(BL_LINE_QTY_SHIPPED, bln());
     if (bl04l.changing && shipped * bl04l.old_ordered < 0) {
       (void)msg_report(kSection, kMsgSign, nullptr);
@@ -395,7 +396,8 @@ Step extension_step() {
     const double net = bl_line_amounts.net;
     put_dbl(BL_LINE_EXTENSION, net, bln());
     (void)form_show_group(kGExtension, bl04l.row);
-    if (enter(kGExtension, bl04l.row) == RC_BACK) return Step::Price;
+    if (bl04_enter_amount(kGExtension, BL_LINE_EXTENSION.number, BL_FILE_INVOICE_LINES) == RC_BACK)
+      return Step::Price;
     if (dbl(BL_LINE_EXTENSION, bln()) == net || needs_price_code()) return Step::Account;
   }
 }
@@ -553,9 +555,12 @@ Step complete_step() {
 Step run_step(Step s) {
   switch (s) {
     case Step::ItemText:
-      return enter(kGItemText, bl04l.row) == RC_BACK ? Step::Back : Step::Code2;
+      return bl04_enter_field(kGItemText, BL_LINE_ITEM_NUMBER.number, BL_FILE_INVOICE_LINES) ==
+                     RC_BACK
+                 ? Step::Back
+                 : Step::Code2;
     case Step::Code2:
-      if (enter(kGCode2, bl04l.row) == RC_BACK)
+      if (bl04_enter_field(kGCode2, BL_LINE_ITEM_CODE2.number, BL_FILE_INVOICE_LINES) == RC_BACK)
         return bl04l.item == 0 ? Step::ItemText : Step::Back;
       return Step::Description;
     case Step::Description:

@@ -61,6 +61,21 @@ class Records {
     (void)dd_get_field(2, f, &v, slot_);
     return v;
   }
+  std::int32_t link(int f) {
+    std::int32_t v = 0;
+    (void)dd_get_field(2, f, &v, slot_);
+    return v;
+  }
+  double number(int f) {
+    double v = 0;
+    (void)dd_get_field(2, f, &v, slot_);
+    return v;
+  }
+  int int16(int f) {
+    std::int16_t v = 0;
+    (void)dd_get_field(2, f, &v, slot_);
+    return v;
+  }
   int byte(int f) {
     std::uint8_t v = 0;
     (void)dd_get_field(2, f, &v, slot_);
@@ -202,4 +217,144 @@ TEST_F(PrepareInvoicesEndToEnd, HandOverAddChangeAndANewProcessSequence) {
   step(*t, "Q\r", kModuleMenu, 22);
   step(*t, "4\r", "Key Index Unusable: KXBL0108.DAT", -1);
   step(*t, " ", kModuleMenu, 22);
+}
+
+namespace {
+
+constexpr char kStockPages[] = ";0\r;0\r;0\r;0\r;0\r;0\r;0\r;0\r;0\r;0\r;0\r";
+
+// A number typed over a whole field of `width` characters.
+std::string num(const char* text, int width) {
+  std::string s = text;
+  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s + "\r";
+}
+
+}  // namespace
+
+// Transfer bills 1007 (WIDGET-100 5 of 8 picked, a text line, two gloves)
+// and hands its invoice over; its lines are changed, added (a price level,
+// an extension overtyped, a serialized line with generated serials in two
+// boxes) and deleted, then the totals page; the order lines follow.
+TEST_F(PrepareInvoicesEndToEnd, LinesSerialsBoxesAndTotalsOfAHandedOverInvoice) {
+  auto t = billing_menu();
+  step(*t, "3\r", kTransferMenu, 22);
+  step(*t, "S\r", "A=Add C=Change D=Delete R=Next Page Q=Process", 3);
+  step(*t, "\r", "Order Number", 16);
+  step(*t, "1007\r", "1007", 18);
+  step(*t, "N\rY\r", "1007", 5);
+  step(*t, "Q\r", "ARE YOU SURE", 22);
+  step(*t, "Y\r", "Authorization For Change/Edit", 22);
+  step(*t, "4321\r", kTake, 20);
+  step(*t, "Y\r", "5003", 2);
+  step(*t, "\r\r", "Name:", 5);
+  through_pages(*t);
+  EXPECT_TRUE(t->wait_for("WIDGET-100", 2000, 3)) << t->screen();
+  EXPECT_TRUE(t->wait_for("CALL BEFORE DELIVERY", 2000, 4)) << t->screen();
+  EXPECT_TRUE(t->wait_for("GLOVES-L", 2000, 5)) << t->screen();
+
+  // Line 1 from 5 to 6, its box with it.
+  step(*t, "C\r", "Authorization For Change/Edit", 22);
+  step(*t, "4321\r", "Line (Q=Quit R=Next Page)", 18);
+  step(*t, "1\r", "Available:", 13);
+  step(*t, num("6", 9), "Price", 2);
+  step(*t, kStockPages, "ARE YOU SURE", 22);
+  step(*t, "Y\r", "Box", 11);
+  step(*t, num("1", 3), "Quantity", 12);
+  step(*t, num("6.00", 10), "Box", 11);
+  step(*t, std::string(harness::kUp), "Line (Q=Quit R=Next Page)", 18);
+  EXPECT_TRUE(t->wait_for("6.00", 2000, 3)) << t->screen();
+  step(*t, "Q\r", kLineMenu, 22);
+
+  // Ten more widgets at price level 2 with the extension overtyped, then two
+  // laptops with generated serial numbers in boxes 2 and 3.
+  step(*t, "A\r", "Ln Item Number", 2);
+  step(*t, "WIDGET-100\r", "STANDARD WIDGET", 13);
+  step(*t, num("10", 9), "Price", 2);
+  step(*t, "D2" + std::string(10, ' ') + "\r", "4.27", -1);
+  step(*t, "\r", "42.70", -1);
+  step(*t, num("40.00", 11), "Account:", 15);
+  step(*t, std::string(kStockPages).substr(6), "ARE YOU SURE", 22);  // past the extension
+  step(*t, "Y\r", "Box", 11);
+  step(*t, num("1", 3), "Quantity", 12);
+  step(*t, "\r", "Ln Item Number", 2);  // the box takes all ten: the next line
+  step(*t, "LAPTOP-14\r", "LAPTOP COMPUTER 14 INCH", 13);
+  step(*t, num("2", 9), "Price", 2);
+  step(*t, kStockPages, "ARE YOU SURE", 22);
+  step(*t, "Y\r", "Serial", 11);
+  step(*t, "A100\r", "Serial Number Not On File For This Item", -1);
+  step(*t, "\r", "Consecutive Numbers (Y/N)", 13);
+  step(*t, "Y\r", "Box", 11);
+  step(*t, num("2", 3), "Quantity", 12);
+  step(*t, "\r", "A101", 11);  // the next serial generated
+  step(*t, num("3", 3), "Quantity", 12);
+  step(*t, "\r", "Ln Item Number", 2);
+  step(*t, std::string(harness::kUp), kLineMenu, 22);
+
+  // The gloves deleted: their two go back to the order line.
+  step(*t, "D\r", "Line (Q=Quit R=Next Page)", 18);
+  step(*t, "R\r", "GLOVES-L", 5);
+  step(*t, "3\r", "ARE YOU SURE", 22);
+  step(*t, "Y\r", "Line (Q=Quit R=Next Page)", 18);
+  step(*t, "Q\r", kLineMenu, 22);
+
+  // Totals: master box 1 looked at, the payment kept, 5 % for all lines, a
+  // charge of 7.50.
+  step(*t, "T\r", "Work On Boxes (Y/N)", 3);
+  step(*t, "Y\r", "Box:", 5);
+  step(*t, num("1", 3), "Freight:", 6);
+  step(*t, ";0\r", "ARE YOU SURE", 22);
+  step(*t, "Y\r", "Box:", 5);
+  step(*t, std::string(harness::kUp), "Work On Boxes (Y/N)", 3);
+  step(*t, "N\r", "Payment (Y/N)", 13);
+  step(*t, "\r", "Kind:", 14);
+  step(*t, ";0\r", "Discount All Lines %:", 10);
+  step(*t, num("5", 9), "Misc. Charge:", 11);
+  step(*t, num("7.50", 12), "ARE YOU SURE", 22);
+  step(*t, "Y\r", kLineMenu, 22);
+  EXPECT_TRUE(t->wait_for("LAPTOP-14", 2000, -1)) << t->screen();
+  step(*t, "Q\r", kMainMenu, 22);  // the list had one invoice
+  step(*t, "Q\r", kModuleMenu, 22);
+
+  Records invoices(dir_.path(), "KXBL", 1);
+  ASSERT_TRUE(invoices.get(3));
+  EXPECT_EQ(invoices.text(124), "    5003");
+  EXPECT_EQ(invoices.number(53), 7.5);
+  EXPECT_EQ(invoices.number(161), 50.0);
+  Records lines(dir_.path(), "KXBL", 2);
+  struct Line {
+    const char* item;
+    double shipped, price, discount;
+  };
+  const Line want[] = {{"WIDGET-100", 6, 4.5, 5},
+                       {"CALL BEFORE DELIVERY", 0, 0, 0},
+                       {"WIDGET-100", 10, 4.27, 11.3232},
+                       {"LAPTOP-14", 2, 999, 5}};
+  std::int32_t n = invoices.link(44);
+  for (const Line& w : want) {
+    SCOPED_TRACE(w.item);
+    ASSERT_GT(n, 0);
+    ASSERT_TRUE(lines.get(n));
+    EXPECT_EQ(lines.text(68).substr(0, std::string(w.item).size()), w.item);
+    EXPECT_EQ(lines.number(74), w.shipped);
+    EXPECT_EQ(lines.number(75), w.price);
+    EXPECT_NEAR(lines.number(76), w.discount, 0.00005);
+    n = lines.link(66);
+  }
+  EXPECT_EQ(n, 0);  // the gloves are gone
+  Records orders(dir_.path(), "KXOE", 2);
+  ASSERT_TRUE(orders.get(10));
+  EXPECT_EQ(orders.number(74), 6.0);
+  EXPECT_EQ(orders.number(83), 2.0);
+  ASSERT_TRUE(orders.get(12));
+  EXPECT_EQ(orders.number(74), 0.0);
+  EXPECT_EQ(orders.number(83), 2.0);
+  Records order_headers(dir_.path(), "KXOE", 1);
+  ASSERT_TRUE(order_headers.get(7));
+  EXPECT_EQ(order_headers.int16(123), 1);
+  Records serials(dir_.path(), "KXBL", 3);
+  std::vector<std::string> made;
+  for (std::int32_t s = 1; s <= serials.highest(); ++s)
+    if (serials.get(s) && serials.text(99).substr(0, 1) == "A")
+      made.push_back(serials.text(99).substr(0, 4));
+  EXPECT_EQ(made, (std::vector<std::string>{"A100", "A101"}));
 }

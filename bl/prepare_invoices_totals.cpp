@@ -375,11 +375,13 @@ int bl04_line_serials_boxes(double quantity, bool add) {
     (void)bl04_enter_boxes(quantity, 2, add);
   std::int32_t header = bl04.header_record;
   if (get(bh(), header)) {
-    (void)bl04_invoice_total(1);
+    (void)bl04_invoice_total(0);
     (void)put_rec(bh(), header);
   }
-  (void)form_show_group(kGTotals, 1);
   if (get(bln(), bl04l.record)) (void)put_rec(bln(), bl04l.record);
+  // The windows covered part of the line screen.
+  if (form_find_entry(kGLines, FK_HEADER) != nullptr) (void)form_paint(kGLines);
+  bl04_show_line_page(1);
   return RC_OK;
 }
 

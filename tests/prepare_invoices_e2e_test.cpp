@@ -280,12 +280,12 @@ TEST_F(PrepareInvoicesEndToEnd, LinesSerialsBoxesAndTotalsOfAHandedOverInvoice) 
   step(*t, "LAPTOP-14\r", "LAPTOP COMPUTER 14 INCH", 13);
   step(*t, num("2", 9), "Price", 2);
   step(*t, kStockPages, "ARE YOU SURE", 22);
-  step(*t, "Y\r", "Serial", 11);
+  step(*t, "Y\r", "Serial", 5);
   step(*t, "A100\r", "Serial Number Not On File For This Item", -1);
-  step(*t, "\r", "Consecutive Numbers (Y/N)", 13);
+  step(*t, "\r", "Consecutive Numbers (Y/N)", 7);
   step(*t, "Y\r", "Box", 11);
   step(*t, num("2", 3), "Quantity", 12);
-  step(*t, "\r", "A101", 11);  // the next serial generated
+  step(*t, "\r", "A101", 5);  // the next serial generated
   step(*t, num("3", 3), "Quantity", 12);
   step(*t, "\r", "Ln Item Number", 2);
   step(*t, std::string(harness::kUp), kLineMenu, 22);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +249,55 @@ TEST_F(OrderRemovalEndToEnd, WithoutInventoryExpiredPurgesEveryOrderAndOpensNoIn
     purge_with_defaults(*t, "E");
     for (std::int32_t h = 1; h <= 8; ++h) EXPECT_FALSE(in_use(OE_MODULE, 1, h)) << h;
   }
+}
+
+// With the company's Delete and Purge codes set, each program asks for its
+// code: a wrong one is refused and the menu comes back with nothing
+// deleted; the right one leads on to the program's first field.
+TEST_F(OrderRemovalEndToEnd, DeleteAndPurgeAskForTheirAccessCodes) {
+  struct Case {
+    const char* request;
+    const char* menu;
+    const char* choice;
+    int operation;  // the access code's entry in the company file
+    const char* prompt;
+    const char* right;
+    const char* first_field;
+  } cases[] = {
+      {"KXOE5102.OVR", kMenu, "D\r", 102, "Authorization For Delete:", "1111\r", "Order No."},
+      {"KXOE5302.OVR", kPurgeMenu, "E\r", 101, "Authorization For Purge:", "2222\r", "zzzzzzzz"},
+  };
+  {
+    const std::string ds = ctx_.user + "KXOE01DS.DAT";
+    std::fstream f(ds, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f.good()) << ds;
+    for (const Case& c : cases) {
+      const int code = std::atoi(c.right);
+      const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+      f.seekp(2 * 216 + 2 * c.operation);
+      f.write(bytes, 2);
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    auto t = start(c.request);
+    ASSERT_TRUE(t->wait_for(c.menu, 5000, 22)) << t->screen();
+    t->type(c.choice);
+    ASSERT_TRUE(t->wait_for(c.prompt, 3000, 22)) << t->screen();
+    t->type("9\r");
+    ASSERT_TRUE(t->wait_for("Access Refused", 3000)) << t->screen();
+    EXPECT_NE(t->screen().find("Message Number:  4/ 22"), std::string::npos) << t->screen();
+    t->type(" ");
+    ASSERT_TRUE(t->wait_for(c.menu, 5000, 22)) << t->screen();
+    EXPECT_EQ(t->screen().find(c.first_field), std::string::npos) << t->screen();
+    t->type(c.choice);
+    ASSERT_TRUE(t->wait_for(c.prompt, 3000, 22)) << t->screen();
+    t->type(c.right);
+    ASSERT_TRUE(t->wait_for(c.first_field, 3000)) << t->screen();
+    t->type(std::string(harness::kUp));
+    t->settle(200);
+  }
+  for (std::int32_t h = 1; h <= 8; ++h) EXPECT_TRUE(in_use(OE_MODULE, 1, h)) << h;
 }
 
 }  // namespace

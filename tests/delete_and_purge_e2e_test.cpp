@@ -196,6 +196,7 @@ TEST_F(OrderRemovalEndToEnd, AStationWithTheOrderFilesOpenKeepsDeleteAndPurgeOut
     ASSERT_GE(held, 0);
     auto t = start(request);
     ASSERT_TRUE(t->wait_for("File Locked Or Access Denied: KXOE0101.DAT", 8000)) << t->screen();
+    ASSERT_TRUE(t->wait_for("Touch any key", 3000)) << t->screen();
     t->type(" ");
     ASSERT_TRUE(t->wait_for(kModuleMenu, 8000, 22)) << t->screen();
     t->type("Q\r");
@@ -286,7 +287,9 @@ TEST_F(OrderRemovalEndToEnd, DeleteAndPurgeAskForTheirAccessCodes) {
     ASSERT_TRUE(t->wait_for(c.prompt, 3000, 22)) << t->screen();
     t->type("9\r");
     ASSERT_TRUE(t->wait_for("Access Refused", 3000)) << t->screen();
-    EXPECT_NE(t->screen().find("Message Number:  4/ 22"), std::string::npos) << t->screen();
+    // The refusal is reported in section 4.
+    ASSERT_TRUE(t->wait_for("Message Number:  4/ 22", 3000)) << t->screen();
+    ASSERT_TRUE(t->wait_for("Touch any key", 3000)) << t->screen();
     t->type(" ");
     ASSERT_TRUE(t->wait_for(c.menu, 5000, 22)) << t->screen();
     EXPECT_EQ(t->screen().find(c.first_field), std::string::npos) << t->screen();

@@ -54,7 +54,7 @@ const DispatchEntry kxbl0202_table[] = {
     {"KXBL10", nullptr, "04"},
     {"KXBL11", nullptr, "03"},
     {"KXBL50", nullptr, "04"},
-    {"KXBL51", nullptr, "02"},
+    {"KXBL51", KXBL51, "02"},
     {"KXBL52", nullptr, "00"},
     {"SORT00", SORT00, "02"},
     {nullptr, nullptr, nullptr}};

@@ -74,10 +74,9 @@ void header_file_name(char* name, std::size_t size) {
 // ---- start-up ----
 
 void open_billing_files() {
-  static constexpr int kFiles[] = {BL_FILE_INVOICE_HEADERS, BL_FILE_INVOICE_LINES,
-                                   BL_FILE_LINE_SERIALS,    BL_FILE_BOXES,
-                                   BL_IDX_INVOICE_NUMBER,   BL_IDX_CARRIER,
-                                   BL_IDX_PROCESS_SEQUENCE, BL_IDX_LINE_ACCOUNT};
+  static constexpr int kFiles[] = {
+      BL_FILE_INVOICE_HEADERS, BL_FILE_INVOICE_LINES, BL_FILE_LINE_SERIALS,    BL_FILE_BOXES,
+      BL_IDX_INVOICE_NUMBER,   BL_IDX_CARRIER,        BL_IDX_PROCESS_SEQUENCE, BL_IDX_LINE_ACCOUNT};
   constexpr int kCount = static_cast<int>(sizeof kFiles / sizeof kFiles[0]);
   FileListEntry list[kCount + 1];
   for (int i = 0; i < kCount; ++i)
@@ -86,9 +85,9 @@ void open_billing_files() {
   (void)dd_open_files(BL_MODULE, ses_company, list);
 }
 
-// The order-entry company of the control record when it links order
-// entry, opened; -1 otherwise.
-int open_order_lines() {
+}  // namespace
+
+int bl51_open_order_lines() {
   std::int32_t zero = 0;
   const int l = slot(BL_FILE_INVOICE_LINES);
   if (rec_op(REC_GROUP_CONTROL, &zero, l, 'G') != RC_OK) return -1;
@@ -97,11 +96,13 @@ int open_order_lines() {
   if (!oe_delete_in_linked(code)) return -1;
   code[2] = 0;
   int s = -1;
-  FileListEntry list[] = {
-      {static_cast<std::int16_t>(OE_FILE_ORDER_LINES), DD_SHARED, &s}, {0, 0, nullptr}};
+  FileListEntry list[] = {{static_cast<std::int16_t>(OE_FILE_ORDER_LINES), DD_SHARED, &s},
+                          {0, 0, nullptr}};
   (void)dd_open_files(OE_MODULE, code, list);
   return s;
 }
+
+namespace {
 
 void start() {
   pf_sprintf(ses_title, "Delete Invoices");
@@ -112,9 +113,10 @@ void start() {
   (void)form_load_screens();
   form_frame(0);
   (void)form_paint(1);
+  (void)form_paint(kGInvoice);
   bl_clear_slots();
   open_billing_files();
-  st->order_lines = open_order_lines();
+  st->order_lines = bl51_open_order_lines();
   (void)form_bind_var('S', kGInvoice, BL_HDR_INVOICE_NUMBER.number, st->number);
 }
 
@@ -160,9 +162,10 @@ int hold_header(std::int32_t n) {
     (void)msg_report(0, rc, name);
     return rc;
   }
-  // Deleted by another station since the index was searched.
-  int rc = rec_is_free(n, h) == RC_IN_USE ? RC_OK : RC_KEY_NOT_FOUND;
-  if (rc == RC_OK) {
+  // Free: deleted by another station since the index was searched.
+  int rc = rec_is_free(n, h);
+  if (rc == RC_OK) rc = RC_KEY_NOT_FOUND;
+  if (rc == RC_IN_USE) {
     std::int32_t r = n;
     rc = rec_op(REC_GROUP_DATA, &r, h, 'g');
   }
@@ -178,7 +181,7 @@ int hold_header(std::int32_t n) {
 const std::uint8_t* bl51_last_key() { return st->last_key; }
 
 void bl51_begin(int order_lines) {
-  if (st == nullptr) st = &idle_state;
+  st = &idle_state;
   *st = State{};
   st->order_lines = order_lines;
   (void)form_bind_var('S', kGInvoice, BL_HDR_INVOICE_NUMBER.number, st->number);
@@ -193,6 +196,7 @@ int bl51_find_invoice() {
     const std::int32_t found = search_number();
     if (found <= 0 || hold_header(found) != RC_OK) continue;
     st->header = found;
+    (void)field(slot(BL_FILE_INVOICE_HEADERS), BL_HDR_INVOICE_NUMBER, st->number);
     (void)form_show_group(kGInvoice, 0);
     return RC_OK;
   }
@@ -214,8 +218,10 @@ struct Chain {
 // Reads member r into its slot's buffer: 0 when it is the owner's, 1 when
 // the walk ends at it (free, another owner's), or the read's code.
 int read_member(const Chain& c, std::int32_t r) {
-  if (rec_is_free(r, c.member_slot) != RC_IN_USE) return 1;
-  int rc = get_record(c.member_slot, r);
+  int rc = rec_is_free(r, c.member_slot);
+  if (rc == RC_OK) return 1;  // free
+  if (rc != RC_IN_USE) return rc;
+  rc = get_record(c.member_slot, r);
   std::int32_t owner = 0;
   if (rc == RC_OK) rc = field(c.member_slot, BL_LINE_HEADER_REC, &owner);
   if (rc != RC_OK) return rc;
@@ -231,7 +237,7 @@ int read_member(const Chain& c, std::int32_t r) {
 // link points at it again, so that the next Delete takes it (best effort:
 // the failure is already reported).
 void relink(const Chain& c, std::int32_t r) {
-  if (rec_is_free(r, c.member_slot) != RC_IN_USE) return;
+  if (rec_is_free(r, c.member_slot) == RC_OK) return;  // it went after all
   if (dd_put_field(c.first.group, c.first.number, &r, c.owner_slot) != RC_OK) return;
   (void)put_record(c.owner_slot, c.owner);
 }
@@ -307,7 +313,10 @@ int give_back(const GiveBack& g) {
   if (s < 0 || g.order_line <= 0) return RC_OK;
   int rc = lock_acquire_record_wait(g.order_line, s);
   if (rc != RC_OK) return rec_error(rc, s);
-  if (rec_is_free(g.order_line, s) == RC_IN_USE) {
+  rc = rec_is_free(g.order_line, s);
+  if (rc == RC_OK) {
+    // Free: its order was deleted; nothing to give back to.
+  } else if (rc == RC_IN_USE) {
     rc = get_record(s, g.order_line);
     char item[kItemLen + 3] = {};
     double billed = 0, back = 0;
@@ -319,8 +328,7 @@ int give_back(const GiveBack& g) {
       back += g.shipped;
       rc = dd_put_field(OE_LINE_QTY_BILLED.group, OE_LINE_QTY_BILLED.number, &billed, s);
       if (rc == RC_OK)
-        rc = dd_put_field(OE_LINE_QTY_BACKORDERED.group, OE_LINE_QTY_BACKORDERED.number, &back,
-                          s);
+        rc = dd_put_field(OE_LINE_QTY_BACKORDERED.group, OE_LINE_QTY_BACKORDERED.number, &back, s);
       if (rc == RC_OK) rc = put_record(s, g.order_line);
     }
   }

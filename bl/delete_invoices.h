@@ -19,6 +19,10 @@
 
 #include <cstdint>
 
+// The order-entry file 2 of the company in control field 56 (billing file
+// 2's record 0, read here) opened shared when that code links order entry
+// (two letters or digits, not "00"): its slot, else -1.
+[[nodiscard]] int bl51_open_order_lines();
 // The program's state made ready for a run on files already open:
 // `order_lines` the slot of the linked order-entry file 2, -1 not linked.
 void bl51_begin(int order_lines);

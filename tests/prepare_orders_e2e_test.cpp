@@ -656,3 +656,164 @@ TEST_F(PrepareOrdersEndToEnd, AnOrderIsWorkedThroughItsLinesAndItsTotalsPage) {
   ASSERT_TRUE(items.get(7));
   EXPECT_NEAR(items.number(142), 10.0 - 4.0, 1e-9);  // BRUSH-2 given back
 }
+
+// Lines added one after another: the first screenful on rows 2-9 below the
+// last line, then each further line at the places of rows 1-9, the row it
+// goes on and the next one blanked first (text lines: an unknown item
+// number of quantity 0).
+TEST_F(PrepareOrdersEndToEnd, LinesPastTheScreenfulGoOnTheRowsAgainFromTheTop) {
+  auto t = prepare_orders();
+  to_line_menu(*t, "1002");  // one line
+  to_field(*t, "A\r", 5, 2);
+  for (int n = 2; n <= 19; ++n) {
+    const int row = 3 + ((n - 1) % 9) + 1;  // screen row of position n, 1002's line on row 1
+    SCOPED_TRACE(n);
+    ASSERT_EQ(t->cursor_row(), n <= 9 ? 3 + n : row) << t->screen();
+    if (n == 10 || n == 19) {
+      EXPECT_EQ(t->row(4).substr(0, 22).find_first_not_of(" _", 2), std::string::npos)
+          << t->screen();
+      EXPECT_EQ(t->row(5).find("T"), std::string::npos) << t->screen();
+    }
+    const std::string text = "T" + std::to_string(n);
+    to_field(*t, text + "\r", t->cursor_row(), 45);
+    to_field(*t, "0\r", t->cursor_row(), 2);  // a text line: its texts
+    to_field(*t, "\r", t->cursor_row(), 24);
+    step(*t, "\r", kSure, 22);
+    const int next = 3 + ((n % 18 == 0 ? 10 : n + 1) - 1) % 9 + 1;
+    to_field(*t, "Y\r", next, 2);
+    EXPECT_NE(t->row(n <= 9 ? 3 + n : row).find(text), std::string::npos) << t->screen();
+  }
+  step(*t, std::string(harness::kUp), kLineMenu, 22);
+  to_field(*t, "Q\r", 2, 11);
+  DataFile headers(user(), files(), "KXOE", 1);
+  ASSERT_TRUE(headers.get(2));
+  DataFile lines(user(), files(), "KXOE", 2);
+  std::int32_t recno = headers.long_value(44);
+  int count = 0;
+  for (; recno > 0 && count < 40; ++count) {
+    ASSERT_TRUE(lines.get(recno));
+    if (count > 0) {
+      EXPECT_EQ(lines.long_value(71), 0);
+      std::string text = lines.text(68);
+      text.erase(text.find_last_not_of(' ') + 1);
+      EXPECT_EQ(text, "T" + std::to_string(count + 1));
+    }
+    recno = lines.long_value(66);
+  }
+  EXPECT_EQ(count, 19);
+}
+
+// A line whose drop-ship purchase order exists (93 'C') is told (447) and
+// still deleted: kept in the chain as -2, its commitment given back and the
+// order's totals without it.
+TEST_F(PrepareOrdersEndToEnd, ALineWithItsPurchaseOrderIsToldAndStillDeleted) {
+  {
+    DataFile lines(user(), files(), "KXOE", 2);
+    ASSERT_TRUE(lines.get(1));
+    ASSERT_EQ(dd_put_field(2, 93, "C", lines.slot()), 0);
+    std::int32_t one = 1;
+    ASSERT_EQ(rec_op(2, &one, lines.slot(), 'P'), 0);
+  }
+  auto t = prepare_orders();
+  to_line_menu(*t, "1001");
+  to_field(*t, "D\r", 20, 27);
+  step(*t, "1\r", "Drop Ship P.O. Exists For This Line");
+  step(*t, "", kSure, 22);
+  to_field(*t, "Y\r", 20, 27);
+  EXPECT_NE(t->row(4).find("BRUSH-2"), std::string::npos) << t->screen();
+  EXPECT_NE(t->row(13).find("Merch:       25.00"), std::string::npos) << t->screen();
+  to_field(*t, "Q\r", 22, 53);
+  to_field(*t, "Q\r", 2, 11);
+  DataFile lines(user(), files(), "KXOE", 2);
+  ASSERT_TRUE(lines.get(1));
+  EXPECT_EQ(lines.long_value(71), -2);
+  DataFile headers(user(), files(), "KXOE", 1);
+  ASSERT_TRUE(headers.get(1));
+  EXPECT_EQ(headers.long_value(44), 1);
+  EXPECT_NEAR(headers.number(34), 25.0, 1e-9);
+  DataFile items(user(), files(), "KXIN", 1);
+  ASSERT_TRUE(items.get(1));
+  EXPECT_NEAR(items.number(142), 27.0 - 10.0, 1e-9);
+}
+
+// SOLVENT carries a charge record: once its line is accepted the charge
+// follows as a line of the control's non-inventory item at the charge.
+TEST_F(PrepareOrdersEndToEnd, AnAttachedChargeFollowsItsItemAsALineOfItsOwn) {
+  auto t = prepare_orders();
+  to_line_menu(*t, "1001");
+  to_field(*t, "A\r", 5, 2);
+  to_field(*t, "SOLVENT\r2\r\r", 5, 68);
+  to_field(*t, "\r\r\r\r1\r\r\r\r\r\r", 22, 73);
+  to_field(*t, "Y\r", 6, 45);  // the charge's line: its quantity asked
+  EXPECT_EQ(t->row(6).find("SOLVENT"), std::string::npos) << t->screen();
+  to_field(*t, "2\r\r\r", 15, 10);
+  to_field(*t, "\r\r\r1\r\r\r\r\r\r", 22, 73);
+  to_field(*t, "Y\r", 7, 2);
+  step(*t, std::string(harness::kUp), kLineMenu, 22);
+  to_field(*t, "Q\r", 2, 11);
+  DataFile headers(user(), files(), "KXOE", 1);
+  ASSERT_TRUE(headers.get(1));
+  DataFile lines(user(), files(), "KXOE", 2);
+  ASSERT_TRUE(lines.get(headers.long_value(45)));
+  EXPECT_EQ(lines.long_value(71), -1);
+  EXPECT_GT(lines.number(75), 0);
+  EXPECT_NEAR(lines.number(73), 2.0, 1e-9);
+  ASSERT_TRUE(lines.get(lines.long_value(67)));
+  EXPECT_EQ(lines.text(68).substr(0, 7), "SOLVENT");
+}
+
+// With a Price Change code set, a changed price of a stock line is refused
+// without it and the old price stays; a discount for all lines asks it too.
+TEST_F(PrepareOrdersEndToEnd, ThePriceChangeCodeGuardsPricesAndTheDiscountForAllLines) {
+  patch("KXOE01DS.DAT", 2 * kCompanyRecord + 2 * 107, {0x04, 0xD2});  // code 1234
+  auto t = prepare_orders();
+  to_line_menu(*t, "1001");
+  to_field(*t, "C\r", 20, 27);
+  to_field(*t, "1\r", 4, 45);
+  to_field(*t, "\r", 4, 55);
+  step(*t, "5.00\r", "Authorization For Price Change:", 22);
+  step(*t, "99\r", "Access Refused");
+  to_field(*t, " ", 4, 55);  // the message's key: the price again
+  EXPECT_NE(t->row(4).find("4.50"), std::string::npos) << t->screen();
+  to_field(*t, std::string(harness::kUp), 4, 45);
+  to_field(*t, std::string(harness::kUp), 4, 24);   // the second code
+  to_field(*t, std::string(harness::kUp), 20, 27);  // the line cancelled
+  to_field(*t, "Q\r", 22, 53);
+  to_field(*t, "T\r", 4, 21);
+  to_field(*t, "N\r", 9, 15);
+  to_field(*t, "\r", 16, 15);
+  to_field(*t, "N\r", 11, 22);
+  step(*t, "5\r", "Authorization For Price Change:", 22);
+  step(*t, "99\r", "Access Refused");
+  to_field(*t, " ", 11, 22);
+  to_field(*t, std::string(harness::kUp), 16, 15);
+  to_field(*t, std::string(harness::kUp), 9, 15);
+  to_field(*t, std::string(harness::kUp), 4, 21);
+  step(*t, std::string(harness::kUp), kLineMenu, 22);
+  to_field(*t, "Q\r", 2, 11);
+  DataFile lines(user(), files(), "KXOE", 2);
+  ASSERT_TRUE(lines.get(1));
+  EXPECT_NEAR(lines.number(75), 4.50, 1e-9);
+  EXPECT_NEAR(lines.number(76), 0.0, 1e-9);
+  ASSERT_TRUE(lines.get(2));
+  EXPECT_NEAR(lines.number(76), 10.0, 1e-9);
+}
+
+// Without inventory linked the item look-up has no second key (62), and an
+// item number is a non-inventory line.
+TEST_F(PrepareOrdersEndToEnd, WithoutInventoryTheItemLookUpHasOneKey) {
+  {
+    DataFile lines(user(), files(), "KXOE", 2);
+    ASSERT_TRUE(lines.get(0, 1));
+    ASSERT_EQ(dd_put_field(1, 57, "00", lines.slot()), 0);
+    std::int32_t zero = 0;
+    ASSERT_EQ(rec_op(1, &zero, lines.slot(), 'P'), 0);
+  }
+  auto t = prepare_orders();
+  to_line_menu(*t, "1001");
+  to_field(*t, "A\r", 5, 2);
+  step(*t, ";0\r", "Invalid Entry");
+  to_field(*t, "", 5, 2);
+  to_field(*t, "WIDGET-100\r", 5, 45);
+  EXPECT_NE(t->row(5).find("Non-Inventory Item"), std::string::npos) << t->screen();
+}

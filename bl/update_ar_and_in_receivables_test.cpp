@@ -775,6 +775,7 @@ std::vector<std::string> snapshot(const std::string& user) {
                         "KXAR0117.DAT", "KXBL0101.DAT", "KXBL0102.DAT"}) {
     std::ifstream in(user + f, std::ios::binary);
     v.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(v.back().empty()) << f;
   }
   return v;
 }
@@ -961,6 +962,67 @@ TEST_F(Bl08Receivables, ARunStoppedByAFailedWriteIsNeverPostedTwice) {
       }
     }
   }
+}
+
+// The chain routines on the open-item detail file (next 70, previous 71):
+// members added (flag 1) or already added and linked (flag 0) at the
+// front, in the middle and at the end of an empty or filled chain, then
+// removed first, in the middle, last and as the only one; the links on
+// disk name each other both ways and the ends follow.
+TEST_F(Bl08Receivables, ChainInsertAndRemoveKeepBothLinksOnDisk) {
+  const int d = ar(AR_FILE_OPEN_ITEM_DETAIL);
+  OrderChain c{0, 0, 0, 0, d, AR_OID_NEXT.number, AR_OID_PREV.number};
+  const auto add_member = [d](double amount) {
+    EXPECT_EQ(dd_clear_group(REC_GROUP_DATA, d), RC_OK);
+    EXPECT_EQ(dd_put_field(2, AR_OID_AMOUNT.number, &amount, d), RC_OK);
+  };
+  // The chain read from disk, checking every back link and both ends.
+  const auto members = [&c, d] {
+    std::vector<double> v;
+    std::int32_t prev = 0;
+    for (std::int32_t r = c.first; r > 0 && v.size() < 20;) {
+      EXPECT_EQ(rec_op(REC_GROUP_DATA, &r, d, 'G'), RC_OK);
+      EXPECT_EQ(ar_lng(AR_FILE_OPEN_ITEM_DETAIL, AR_OID_PREV), prev) << r;
+      v.push_back(ar_dbl(AR_FILE_OPEN_ITEM_DETAIL, AR_OID_AMOUNT));
+      prev = r;
+      r = ar_lng(AR_FILE_OPEN_ITEM_DETAIL, AR_OID_NEXT);
+    }
+    EXPECT_EQ(c.last, prev);
+    return v;
+  };
+  std::map<double, std::int32_t> rec;
+  const auto insert = [&](double amount, double after, int flag) {
+    c.position = after == 0 ? 0 : rec[after];
+    add_member(amount);
+    if (flag == 0) {
+      std::int32_t n = 0;
+      ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, d, 'A'), RC_OK);
+      c.new_record = n;
+    }
+    ASSERT_EQ(bl08_chain_insert(c, flag), RC_OK);
+    rec[amount] = c.new_record;
+  };
+  insert(2, 0, 1);  // empty chain
+  EXPECT_EQ(members(), (std::vector<double>{2}));
+  insert(1, 0, 0);    // front, already added
+  insert(4, 2, 1);    // end
+  insert(3, 2, 0);    // middle, already added
+  insert(0.5, 0, 1);  // front again
+  EXPECT_EQ(members(), (std::vector<double>{0.5, 1, 2, 3, 4}));
+  const std::int32_t used = in_use(AR_FILE_OPEN_ITEM_DETAIL);
+  const struct {
+    double amount;
+    std::vector<double> left;
+  } removals[] = {{0.5, {1, 2, 3, 4}}, {3, {1, 2, 4}}, {4, {1, 2}}, {1, {2}}, {2, {}}};
+  for (const auto& r : removals) {
+    c.new_record = rec[r.amount];
+    ASSERT_EQ(bl08_chain_remove(c), RC_OK) << r.amount;
+    EXPECT_EQ(members(), r.left) << "after removing " << r.amount;
+    EXPECT_NE(rec_is_free(rec[r.amount], d), RC_IN_USE) << "a removed member is deleted";
+  }
+  EXPECT_EQ(c.first, 0);
+  EXPECT_EQ(c.last, 0);
+  EXPECT_EQ(in_use(AR_FILE_OPEN_ITEM_DETAIL), used - 5);
 }
 
 }  // namespace

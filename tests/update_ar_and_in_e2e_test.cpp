@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -797,6 +799,54 @@ TEST_F(UpdateKitsEndToEnd, AKitThatContainsItselfStopsBeforeAnyWrite) {
   }
   EXPECT_EQ(line_status(5), "");
   EXPECT_TRUE(in_use(BL_MODULE, BL_FILE_INVOICE_HEADERS, 3));
+}
+
+// Inventory not linked (BlControl 57 "00"): the stock lines are posted to
+// receivables without touching a byte of the inventory files.
+TEST_F(UpdateReceivablesEndToEnd, WithoutInventoryNoInventoryFileChanges) {
+  {
+    const int l = open(BL_MODULE, BL_FILE_INVOICE_LINES);
+    std::int32_t zero = 0;
+    ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, l, 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(1, BL_CTL_IN_COMPANY.number, "00", l), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, l, 'P'), RC_OK);
+    rec_close_all();
+  }
+  mark(BL_FILE_INVOICE_HEADERS, 1, BL_HDR_STATUS, "Y");
+  const auto inventory = [this] {
+    std::vector<std::string> v;
+    for (const char* f :
+         {"KXIN0101.DAT", "KXIN0106.DAT", "KXIN0108.DAT", "KXIN0110.DAT", "KXIN0112.DAT"}) {
+      std::ifstream in(ctx_.user + f, std::ios::binary);
+      v.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      EXPECT_FALSE(v.back().empty()) << f;
+    }
+    return v;
+  };
+  const std::vector<std::string> before = inventory();
+  run_update();
+  EXPECT_EQ(inventory(), before);
+  EXPECT_EQ(open_items(1).size(), 1u) << "5001 reached receivables";
+  EXPECT_FALSE(in_use(BL_MODULE, BL_FILE_INVOICE_HEADERS, 1));
+  EXPECT_EQ(kit_faults(), 0);
+}
+
+// Another station holds the invoice headers exclusively: Update answers
+// 7 and returns to the billing menu; nothing is posted.
+TEST_F(UpdateReceivablesEndToEnd, ABillingFileHeldElsewhereStopsBeforeAnyPosting) {
+  int held = -1;
+  FileListEntry list[] = {{-BL_FILE_INVOICE_HEADERS, DD_EXCLUSIVE, &held}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
+  auto t = start();
+  t->type("U\r");
+  ASSERT_TRUE(t->wait_for("File Locked Or Access Denied", 5000)) << t->screen();
+  t->type("\r");
+  ASSERT_TRUE(t->wait_for("Select- Quit,Help,Date,New,#:", 5000, 22)) << t->screen();
+  t->type("Q\r");
+  t->settle(300);
+  rec_close_all();
+  EXPECT_TRUE(in_use(BL_MODULE, BL_FILE_INVOICE_HEADERS, 2));
+  EXPECT_TRUE(open_items(5).empty()) << "5002 was not posted";
 }
 
 }  // namespace

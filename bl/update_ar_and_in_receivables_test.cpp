@@ -1025,4 +1025,112 @@ TEST_F(Bl08Receivables, ChainInsertAndRemoveKeepBothLinksOnDisk) {
   EXPECT_EQ(in_use(AR_FILE_OPEN_ITEM_DETAIL), used - 5);
 }
 
+// The cost of a sale from the item's cost layers (oldest first), the rest
+// at the item's cost, a return into the first layer or a new one, and the
+// average cost without layers; BOLT-M8 (item 3) with layers 5 @ 2.00 and
+// 3 @ 2.50 and its cost 3.00.
+class Bl08Costs : public Bl08Receivables {
+ protected:
+  void SetUp() override {
+    Bl08Receivables::SetUp();
+    for (int f : {IN_FILE_ITEMS, IN_FILE_ITEM_STOCK}) {
+      FileListEntry list[] = {{static_cast<std::int16_t>(-f), DD_SHARED, &state.in_slot[f]},
+                              {0, 0, nullptr}};
+      ASSERT_EQ(dd_open_files(IN_MODULE, "01", list), RC_OK);
+    }
+    state.fifo = 1;
+    state.in_decimals[0] = 2;
+  }
+  static int in(int f) { return bl08->in_slot[f]; }
+  static void item_get() {
+    std::int32_t n = 3;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, in(IN_FILE_ITEMS), 'G'), RC_OK);
+  }
+  static std::int32_t item_long(FieldRef f) {
+    std::int32_t v = 0;
+    EXPECT_EQ(dd_get_field(2, f.number, &v, in(IN_FILE_ITEMS)), RC_OK);
+    return v;
+  }
+  // Adds the layers {quantity, cost} to item 3 in order; its cost 3.00.
+  static void layers(const std::vector<std::pair<double, double>>& v) {
+    const int it = in(IN_FILE_ITEMS);
+    const int s = in(IN_FILE_ITEM_STOCK);
+    item_get();
+    const double three = 3.0;
+    ASSERT_EQ(dd_put_field(2, IN_ITEM_COST.number, &three, it), RC_OK);
+    std::int32_t three_rec = 3;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &three_rec, it, 'P'), RC_OK);
+    for (const auto& [qty, cost] : v) {
+      item_get();
+      OrderChain d{item_long(IN_ITEM_LAST_LAYER),
+                   item_long(IN_ITEM_FIRST_LAYER),
+                   item_long(IN_ITEM_LAST_LAYER),
+                   0,
+                   s,
+                   IN_STOCK_NEXT.number,
+                   IN_STOCK_PREV.number};
+      ASSERT_EQ(dd_clear_group(REC_GROUP_DATA, s), RC_OK);
+      const std::int32_t owner = 3;
+      ASSERT_EQ(dd_put_field(2, IN_STOCK_OWNER.number, &owner, s), RC_OK);
+      ASSERT_EQ(dd_put_field(2, IN_STOCK_QTY.number, &qty, s), RC_OK);
+      ASSERT_EQ(dd_put_field(2, IN_STOCK_AMOUNT.number, &cost, s), RC_OK);
+      ASSERT_EQ(bl08_chain_insert(d, 1), RC_OK);
+      item_get();
+      ASSERT_EQ(dd_put_field(2, IN_ITEM_FIRST_LAYER.number, &d.first, it), RC_OK);
+      ASSERT_EQ(dd_put_field(2, IN_ITEM_LAST_LAYER.number, &d.last, it), RC_OK);
+      std::int32_t n = 3;
+      ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, it, 'P'), RC_OK);
+    }
+  }
+  // The item's layers {quantity, cost} from its chain.
+  static std::vector<std::pair<double, double>> on_file() {
+    std::vector<std::pair<double, double>> v;
+    item_get();
+    const int s = in(IN_FILE_ITEM_STOCK);
+    for (std::int32_t r = item_long(IN_ITEM_FIRST_LAYER); r > 0 && v.size() < 10;) {
+      EXPECT_EQ(rec_op(REC_GROUP_DATA, &r, s, 'G'), RC_OK);
+      double q = 0, c = 0;
+      EXPECT_EQ(dd_get_field(2, IN_STOCK_QTY.number, &q, s), RC_OK);
+      EXPECT_EQ(dd_get_field(2, IN_STOCK_AMOUNT.number, &c, s), RC_OK);
+      v.emplace_back(q, c);
+      std::int32_t next = 0;
+      EXPECT_EQ(dd_get_field(2, IN_STOCK_NEXT.number, &next, s), RC_OK);
+      r = next;
+    }
+    return v;
+  }
+  static double cost_of(double q) {
+    item_get();
+    double unit = 0;
+    EXPECT_EQ(bl08_cost_of_sale(&unit, q, 3), RC_OK);
+    return unit;
+  }
+};
+
+TEST_F(Bl08Costs, SalesTakeTheOldestLayersFirst) {
+  using Layers = std::vector<std::pair<double, double>>;
+  const struct {
+    const char* what;
+    Layers before;
+    double q, unit;
+    Layers after;
+  } cases[] = {
+      {"6 of 5 @ 2.00 and 3 @ 2.50: 12.50", {{5, 2.0}, {3, 2.5}}, 6, 2.08, {{2, 2.5}}},
+      {"10: past the last layer at the cost", {{5, 2.0}, {3, 2.5}}, 10, 2.35, {}},
+      {"a return into the first layer", {{5, 2.0}, {3, 2.5}}, -2, 2.0, {{7, 2.0}, {3, 2.5}}},
+      {"a return without layers: a new one", {}, -2, 3.0, {{2, 3.0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    layers(c.before);
+    EXPECT_NEAR(cost_of(c.q), c.unit, 1e-9);
+    EXPECT_EQ(on_file(), c.after);
+  }
+  // Without cost layers the average cost (103, 1.20 for BOLT-M8).
+  state.fifo = 0;
+  EXPECT_NEAR(cost_of(4), 1.2, 1e-9);
+}
+
 }  // namespace

@@ -484,4 +484,59 @@ TEST_F(Lines, ALineAnotherStationHoldsCannotBeChosen) {
   other.release();
 }
 
+// ---- boxes not offered ----
+
+TEST_F(Lines, NoBoxIsAskedWithoutBoxesKeptOrOnADropShipLine) {
+  struct Case {
+    const char* name;
+    bool boxes_kept;
+    bool drop_ship;
+  } const cases[] = {{"boxes not kept", false, false}, {"a drop-ship invoice", true, true}};
+  Keys k;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      File lines("KXBL", 2);
+      std::int32_t zero = 0;
+      ASSERT_EQ(rec_op(1, &zero, lines.slot, 'G'), 0);
+      ASSERT_EQ(dd_put_field(1, 63, c.boxes_kept ? "Y" : "N", lines.slot), 0);
+      ASSERT_EQ(rec_op(1, &zero, lines.slot, 'P'), 0);
+      File headers("KXBL", 1);
+      std::int32_t one = 1;
+      ASSERT_EQ(rec_op(2, &one, headers.slot, 'G'), 0);
+      ASSERT_EQ(dd_put_field(2, 51, c.drop_ship ? "Y" : "N", headers.slot), 0);
+      ASSERT_EQ(rec_op(2, &one, headers.slot, 'P'), 0);
+    }
+    k << kChange5001 << kPages << "Y\r"
+      << "A\rWIDGET-100\r" << num("1", 9) << kStockPages << (c.drop_ship ? ";0\r" : "") << "Y\r";
+    const std::size_t next = k.mark();
+    k << kUp;
+    leave(k);
+    EXPECT_TRUE(at_module_menu(run(k)));
+    EXPECT_FALSE(screen_has(next, "Quantity")) << con_.screen_at_key(next);
+    EXPECT_TRUE(screen_has(next, "Ln Item Number")) << con_.screen_at_key(next);
+    File lines("KXBL", 2);
+    const std::int32_t n = lines.highest();
+    EXPECT_EQ(lines.text(n, 68), "WIDGET-100");
+    EXPECT_EQ(lines.link(n, 47), 0);  // no box of its own
+    EXPECT_EQ(lines.text(n, 93), c.drop_ship ? "Y" : "N");
+  }
+}
+
+// A master box's freight typed as 0 is priced again; header 37 follows.
+TEST_F(Lines, AFreightOfZeroOnTheTotalsPageIsPriced) {
+  Keys k;
+  k << kChange5001 << kPages << "Y\r"
+    << "T\rY\r" << num("1", 3) << "\r\rN\r" << num("0", 12) << "Y\r" << kUp << "N\r\r"
+    << num("0", 9) << "\rY\r";
+  leave(k);
+  EXPECT_TRUE(at_module_menu(run(k)));
+  File boxes("KXBL", 4);
+  const double first = boxes.number(4, 95);
+  const double second = boxes.number(5, 95);
+  EXPECT_GT(first, 0);
+  File headers("KXBL", 1);
+  EXPECT_NEAR(headers.number(1, 37), first + second, 0.005);
+}
+
 }  // namespace

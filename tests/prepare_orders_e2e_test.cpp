@@ -550,10 +550,9 @@ TEST_F(PrepareOrdersEndToEnd, LinesAddedReachTheFileWithTheHeaderAndTheCommitmen
 
 // The whole job on order 1001: a stock line at price level 2 and a
 // non-inventory line added, the stock line's quantity changed, BRUSH-2
-// deleted, then the totals page with box 1 (its freight from carrier 1) and
-// the charges. On file: the lines' quantities and commitments, the deleted
-// line kept in the chain, the box, and the header's totals, 38 the sum of
-// its parts.
+// deleted, then the totals page with box 1 (its freight from carrier 1),
+// box 2 (its freight typed) and the charges. On file: the lines' quantities and commitments, the
+// deleted line kept in the chain, the box, and the header's totals, 38 the sum of its parts.
 TEST_F(PrepareOrdersEndToEnd, AnOrderIsWorkedThroughItsLinesAndItsTotalsPage) {
   auto t = prepare_orders();
   to_line_menu(*t, "1001");
@@ -602,6 +601,10 @@ TEST_F(PrepareOrdersEndToEnd, AnOrderIsWorkedThroughItsLinesAndItsTotalsPage) {
   step(*t, "3\r0\rN\r0\r", kSure, 22);
   EXPECT_NE(t->row(7).find("7.40"), std::string::npos) << t->screen();
   to_field(*t, "Y\r", 6, 6);
+  to_field(*t, "2\r", 7, 9);  // box 2 with its freight typed: kept
+  step(*t, "1\r0\rN\r5.00\r", kSure, 22);
+  EXPECT_NE(t->row(7).find("5.00"), std::string::npos) << t->screen();
+  to_field(*t, "Y\r", 6, 6);
   step(*t, "\r", "No More Records In KXOE0108.DAT");
   to_field(*t, " ", 6, 6);
   to_field(*t, std::string(harness::kUp), 4, 21);
@@ -610,7 +613,7 @@ TEST_F(PrepareOrdersEndToEnd, AnOrderIsWorkedThroughItsLinesAndItsTotalsPage) {
   to_field(*t, "N\r", 11, 22);
   step(*t, "\r", kSure, 22);
   step(*t, "Y\r", kLineMenu, 22);
-  EXPECT_NE(t->row(13).find("7.40"), std::string::npos) << t->screen();
+  EXPECT_NE(t->row(13).find("12.40"), std::string::npos) << t->screen();
   to_field(*t, "Q\r", 2, 11);
 
   DataFile headers(user(), files(), "KXOE", 1);
@@ -619,14 +622,13 @@ TEST_F(PrepareOrdersEndToEnd, AnOrderIsWorkedThroughItsLinesAndItsTotalsPage) {
   const std::int32_t last = headers.long_value(45);
   EXPECT_NEAR(headers.number(34), 45.0 + 34.16 + 25.0, 1e-9);
   EXPECT_NEAR(headers.number(35), 0.0, 1e-9);
-  EXPECT_NEAR(headers.number(37), 7.40, 1e-9);
+  EXPECT_NEAR(headers.number(37), 7.40 + 5.00, 1e-9);
   EXPECT_NEAR(headers.number(53), 10.0, 1e-9);
   double sum = 0;
   for (int f : {34, 35, 36, 37, 53, 121, 186}) sum += headers.number(f);
   EXPECT_NEAR(headers.number(38), sum, 0.005);
   EXPECT_GT(headers.number(36), 0);
   const std::int32_t box = headers.long_value(47);
-  EXPECT_EQ(headers.long_value(48), box);
 
   DataFile lines(user(), files(), "KXOE", 2);
   ASSERT_TRUE(lines.get(2));  // BRUSH-2: deleted, kept in the chain
@@ -649,6 +651,10 @@ TEST_F(PrepareOrdersEndToEnd, AnOrderIsWorkedThroughItsLinesAndItsTotalsPage) {
   EXPECT_NEAR(boxes.number(28), 3.0, 1e-9);
   EXPECT_EQ(boxes.long_value(65), 1);
   EXPECT_EQ(boxes.text(98), "M");
+  ASSERT_EQ(boxes.long_value(66), headers.long_value(48));
+  ASSERT_TRUE(boxes.get(headers.long_value(48)));
+  EXPECT_EQ(boxes.byte_value(94), 2);
+  EXPECT_NEAR(boxes.number(95), 5.00, 1e-9);
 
   DataFile items(user(), files(), "KXIN", 1);
   ASSERT_TRUE(items.get(1));

@@ -423,7 +423,7 @@ TEST_F(DeleteInvoicesRun, FindingStepsThroughTheInvoicesAndYDeletesTheOneShown) 
   const std::size_t second_sure = keys.size() + 1;
   keys += "\rN\r";  // 5002
   const std::size_t past_last = keys.size() + 1;
-  keys += "\r";  // no more
+  keys += "\r ";  // no more: its window waits for a key
   const std::size_t missing = keys.size() + 5;
   keys += "9999\r5001\rY\r";
   const std::size_t after = keys.size() + 3;

@@ -88,7 +88,7 @@ const DispatchEntry kxbl0402_table[] = {
     {"KXBL06", nullptr, "03"},
     {"KXBL07", nullptr, "03"},
     {"KXBL08", nullptr, "02"},
-    {"KXBL09", nullptr, "04"},
+    {"KXBL09", KXBL09, "04"},
     {"KXBL10", KXBL10, "04"},
     {"KXBL11", nullptr, "03"},
     {"KXBL50", KXBL50, "04"},

@@ -1,0 +1,241 @@
+// View Invoices (KXBL09) run in the test process on copies of the kit's
+// demo company (invoice 5001: master boxes 1 and 2, a widget line in its box
+// 1 and a laptop line with serial records LT14-0003 and LT14-0007, each in
+// a box; invoice 5002), invoices added by the tests for the summary pages:
+// what each screen shows for the keys typed, its messages, and that the
+// billing files are byte-identical after any browse.
+#include "bl/view_invoices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bl/bl_programs.h"
+#include "bl/bl_records.h"
+#include "lib/dd.h"
+#include "lib/rc.h"
+#include "lib/rec.h"
+#include "lib/rec_op.h"
+#include "tests/support/dialog_console.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+const std::string kUp = "\x1b[A";
+
+class ViewInvoices : public ::testing::Test {
+ protected:
+  void TearDown() override { rec_close_all(); }
+
+  // Keys typed in order; a label names the screen as it stood when the
+  // first key after it was read.
+  void keys(const std::string& k) { script_ += k; }
+  void mark(const std::string& label) { at_[label] = script_.size(); }
+  std::string at(const std::string& label) const { return con_.screen_at_key(at_.at(label)); }
+  void run() {
+    before_ = files();
+    con_.type(script_);
+    (void)run_program(KXBL09);
+    EXPECT_EQ(con_.keys_left(), 0u);
+    EXPECT_EQ(files(), before_) << "a browse wrote to the billing files";
+  }
+
+  std::string files() const {
+    std::string all;
+    for (int f = 1; f <= 9; ++f) {
+      char name[32];
+      std::snprintf(name, sizeof name, "KXBL01%02d.DAT", f);
+      std::ifstream in(demo_.user() + name, std::ios::binary);
+      all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+  }
+
+  // Invoices added after 5002, numbered 6001 up, for customer 100001.
+  void add_invoices(int n) {
+    int s = -1;
+    std::vector<FileListEntry> list;
+    std::vector<int> slots(10, -1);
+    for (int f : {1, 6, 7, 8})
+      list.push_back({static_cast<std::int16_t>(-f), DD_SHARED, &slots[f]});
+    list.push_back({0, 0, nullptr});
+    ASSERT_EQ(dd_open_files(BL_MODULE, "01", list.data()), RC_OK);
+    s = slots[1];
+    for (int i = 0; i < n; ++i) {
+      std::int32_t r = 1;
+      ASSERT_EQ(rec_op(REC_GROUP_DATA, &r, s, 'G'), RC_OK);
+      char number[12];
+      std::snprintf(number, sizeof number, "%8d", 6001 + i);
+      std::int32_t zero = 0;
+      ASSERT_EQ(dd_put_field(2, BL_HDR_INVOICE_NUMBER.number, number, s), RC_OK);
+      ASSERT_EQ(dd_put_field(2, BL_HDR_FIRST_LINE.number, &zero, s), RC_OK);
+      ASSERT_EQ(dd_put_field(2, BL_HDR_LAST_LINE.number, &zero, s), RC_OK);
+      ASSERT_EQ(dd_put_field(2, BL_HDR_FIRST_BOX.number, &zero, s), RC_OK);
+      ASSERT_EQ(dd_put_field(2, BL_HDR_LAST_BOX.number, &zero, s), RC_OK);
+      r = 0;
+      ASSERT_EQ(rec_op(REC_GROUP_DATA, &r, s, 'A'), RC_OK);
+    }
+    rec_close_all();
+  }
+  static bool shows(const std::string& screen, const std::string& what) {
+    return screen.find(what) != std::string::npos;
+  }
+
+  DemoData demo_;
+  DialogConsole con_;
+  std::string script_;
+  std::map<std::string, std::size_t> at_;
+  std::string before_;
+};
+
+// Blank numbers from the lowest on; 5001's master boxes stepped with RTN
+// and 0 and wrapping after 5, 3 not among them (33), 260 refused (62); its
+// lines, a row command out of range or on a blank row (62), line 1's tax and
+// total and its box with weight x quantity, line 2's serial records found by
+// their beginning (72 for none).
+TEST_F(ViewInvoices, DetailWalksTheInvoiceItsBoxesLinesAndSerials) {
+  // 5001 with a tax on the taxable total, line taxes, a charge and a
+  // discount besides its tax 149.73, freight 21.90 and goods 2043.00.
+  {
+    int s = -1;
+    FileListEntry list[] = {{-BL_FILE_INVOICE_HEADERS, DD_SHARED, &s}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
+    std::int32_t r = 1;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &r, s, 'G'), RC_OK);
+    const std::pair<FieldRef, double> values[] = {{BL_HDR_TAX_ON_TOTAL, 1.0},
+                                                  {BL_HDR_LINE_TAX_TOTAL, 2.0},
+                                                  {BL_HDR_MISC_CHARGE, 5.0},
+                                                  {BL_HDR_DISCOUNT_TOTAL, -3.0}};
+    for (const auto& [f, v] : values) ASSERT_EQ(dd_put_field(2, f.number, &v, s), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &r, s, 'P'), RC_OK);
+    rec_close_all();
+  }
+  keys("D\r");
+  mark("first");
+  keys("\r");  // 5001
+  mark("boxes?");
+  keys("Y\r");
+  mark("box 1");
+  keys("\r");
+  mark("box 2");
+  keys("0\r");
+  mark("wrapped");  // the message's window waits for a key
+  keys(" ");
+  mark("first again");
+  keys("3\r");
+  mark("box 3");
+  keys("260\r");
+  mark("box 260");
+  keys(kUp);
+  mark("lines?");
+  keys("Y\r");
+  mark("page");
+  keys("0\r");
+  mark("row 0");
+  keys("10\r");
+  mark("row 10");
+  keys("3\r");
+  mark("row 3");
+  keys("1\r");
+  mark("line 1");
+  keys("Y\r");
+  mark("line box");
+  keys(kUp);
+  mark("after line box");
+  keys("2\r");
+  mark("serials?");
+  keys("Y\r");
+  mark("serial 1");
+  keys("N\r");
+  mark("serial entry");
+  keys("LT14-0007\r");
+  mark("serial 2");
+  keys("N\r");
+  keys("B\r");
+  mark("no serial");
+  keys(kUp);
+  mark("after serials");
+  keys("Q\r");
+  mark("next number");
+  keys("\r");  // 5002
+  mark("5002");
+  keys("N\r");  // not its lines
+  keys("\r");
+  mark("past last");
+  keys(" 9999\r");
+  mark("missing");
+  keys(kUp + "Q\r");
+  run();
+
+  EXPECT_TRUE(shows(at("boxes?"), "5001") && shows(at("boxes?"), "ACME HARDWARE") &&
+              shows(at("boxes?"), "Show Boxes"))
+      << at("boxes?");
+  EXPECT_TRUE(shows(at("box 1"), "Box 1") && shows(at("box 1"), "Value       45.00"))
+      << at("box 1");
+  EXPECT_TRUE(shows(at("box 2"), "Box 2") && shows(at("box 2"), "1998.00")) << at("box 2");
+  EXPECT_TRUE(shows(at("wrapped"), "No More Records In KXBL0104.DAT")) << at("wrapped");
+  EXPECT_TRUE(shows(at("first again"), "Box 1") && shows(at("first again"), "45.00"))
+      << at("first again");
+  EXPECT_TRUE(shows(at("box 3"), "Not On File")) << at("box 3");
+  EXPECT_TRUE(shows(con_.row_at_key(at_.at("box 260"), 23), "/62R-Invalid Entry")) << at("box 260");
+  EXPECT_TRUE(shows(at("lines?"), "Show Lines")) << at("lines?");
+  EXPECT_TRUE(shows(at("page"), "WIDGET-100") && shows(at("page"), "LAPTOP-14")) << at("page");
+  for (const char* r : {"row 0", "row 10", "row 3"})
+    EXPECT_TRUE(shows(con_.row_at_key(at_.at(r), 23), "/62R-Invalid Entry")) << r << at(r);
+  // Tax: 36 + 121 + 186 = 152.73; total: tax + freight 21.90 + charge 5
+  // + discount -3 + goods 2043 = 2219.63.
+  EXPECT_TRUE(shows(at("line 1"), "Show Boxes") && shows(at("line 1"), "152.73") &&
+              shows(at("line 1"), "2219.63") && shows(at("line 1"), "21.90"))
+      << at("line 1");
+  EXPECT_TRUE(shows(at("line box"), "100.00")) << at("line box");
+  EXPECT_TRUE(shows(at("after line box"), "WIDGET-100")) << at("after line box");
+  EXPECT_TRUE(shows(at("serials?"), "Show Serials")) << at("serials?");
+  EXPECT_TRUE(shows(at("serial 1"), "LT14-0003") && shows(at("serial 1"), "Show Boxes"))
+      << at("serial 1");
+  EXPECT_TRUE(shows(at("serial 2"), "LT14-0007")) << at("serial 2");
+  EXPECT_TRUE(shows(at("no serial"), "Serial/Lot Number Not Found")) << at("no serial");
+  EXPECT_TRUE(shows(at("after serials"), "WIDGET-100")) << at("after serials");
+  EXPECT_TRUE(shows(at("5002"), "EASTSIDE SCHOOL DISTRICT")) << at("5002");
+  EXPECT_TRUE(shows(at("past last"), "No More Records In KXBL0101.DAT")) << at("past last");
+  EXPECT_TRUE(shows(at("missing"), "Not On File")) << at("missing");
+}
+
+// 17 invoices fill a page and R shows the same 17; an 18th is the next
+// page's only row, and leaving the summary after the full page and coming
+// back shows it.
+TEST_F(ViewInvoices, SummaryPagesSeventeenInvoicesAndGoesOnAfterLeaving) {
+  add_invoices(15);
+  keys("S\r");
+  mark("page 1");
+  keys("R\r");
+  mark("again");
+  keys("Q\r");
+  run();
+  EXPECT_TRUE(shows(at("page 1"), "5001") && shows(at("page 1"), "6015")) << at("page 1");
+  EXPECT_TRUE(shows(at("again"), "5001") && shows(at("again"), "6015")) << at("again");
+}
+
+TEST_F(ViewInvoices, AnEighteenthInvoiceIsTheNextPageAndLeavingGoesOn) {
+  add_invoices(16);
+  keys("S\r");
+  mark("page 1");
+  keys("Q\r");
+  keys("S\r");
+  mark("page 2");
+  keys("R\r");
+  mark("page 1 again");
+  keys("Q\r");
+  run();
+  EXPECT_TRUE(shows(at("page 1"), "6015") && !shows(at("page 1"), "6016")) << at("page 1");
+  EXPECT_TRUE(shows(at("page 2"), "6016") && !shows(at("page 2"), "5001")) << at("page 2");
+  EXPECT_TRUE(shows(at("page 1 again"), "5001")) << at("page 1 again");
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// End to end: View Invoices (KXBL09) on a data set written by the kit
+// (kxkit demo), run in a pseudo-terminal from its overlay: Detail with a
+// blank number shows invoice 5001, Y shows its master box 1, Y its lines,
+// line 1 its box and the laptop line its serial numbers; Summary lists both
+// demo invoices. Nothing is written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/rec.h"
+#include "tests/support/harness.h"
+#include "tests/support/tmpdir.h"
+#include "tools/kit/kit.h"
+
+namespace {
+
+using harness::Terminal;
+
+constexpr char kMenu[] = "Select- Quit,Detail,Summary:";
+
+std::string bin_dir() {
+  const char* dir = std::getenv("KX_BIN_DIR");
+  return std::string(dir ? dir : KX_BIN_DIR) + "/";
+}
+
+std::string billing_files(const std::string& user) {
+  std::string all;
+  for (const char* f : {"KXBL0101.DAT", "KXBL0102.DAT", "KXBL0103.DAT", "KXBL0104.DAT"}) {
+    std::ifstream in(user + f, std::ios::binary);
+    all += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return all;
+}
+
+TEST(ViewInvoicesEndToEnd, DetailDownToSerialsAndTheSummary) {
+  TempDir dir;
+  KitContext ctx;
+  ASSERT_EQ(kit_prepare(ctx, dir.path() + "d/", "", true), 0);
+  ASSERT_EQ(kit_run(ctx, false), 0);
+  rec_close_all();
+  const std::string before = billing_files(ctx.user);
+  auto t = std::make_unique<Terminal>(
+      std::vector<std::string>{bin_dir() + "KXBL0402.EXE", "KXBL0902.OVR"},
+      Terminal::default_env(
+          {"QUSER=" + ctx.user, "QFILES=" + ctx.files, "QPROGS=" + bin_dir(), "TERMNO=1"}));
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("D\r");
+  ASSERT_TRUE(t->wait_for("Invoice No.", 3000, 3)) << t->screen();
+  t->type("\r");
+  ASSERT_TRUE(t->wait_for("ACME HARDWARE", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for("Show Boxes", 3000, 19)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("Value       45.00", 3000)) << t->screen();
+  t->type(std::string(harness::kUp));
+  ASSERT_TRUE(t->wait_for("Show Lines", 3000, 19)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("LAPTOP-14", 3000)) << t->screen();
+  t->type("1\r");
+  ASSERT_TRUE(t->wait_for("Show Boxes", 3000, 19)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("100.00", 3000)) << t->screen();
+  t->type(std::string(harness::kUp));
+  ASSERT_TRUE(t->wait_for("Line (1-9,R,Q)", 3000)) << t->screen();
+  t->type("2\r");
+  ASSERT_TRUE(t->wait_for("Show Serials", 3000, 19)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("LT14-0003", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for("Show Boxes", 3000, 19)) << t->screen();
+  t->type("N\r");
+  t->settle(200);
+  t->type(std::string(harness::kUp));
+  ASSERT_TRUE(t->wait_for("WIDGET-100", 3000)) << t->screen();
+  t->type("Q\r");
+  ASSERT_TRUE(t->wait_for("Invoice No.", 3000, 3)) << t->screen();
+  t->type(std::string(harness::kUp));
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("S\r");
+  ASSERT_TRUE(t->wait_for("R for the next page", 3000, 20)) << t->screen();
+  ASSERT_TRUE(t->wait_for("EASTSIDE SCHOOL DISTRICT", 3000)) << t->screen();
+  const std::string summary = t->screen();
+  EXPECT_NE(summary.find("5001"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("ACME HARDWARE"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("2214.63"), std::string::npos) << summary;
+  t->type("Q\r");
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("Q\r");
+  t->settle(300);
+  EXPECT_EQ(billing_files(ctx.user), before);
+}
+
+}  // namespace

@@ -25,6 +25,7 @@
 #include "lib/rec_op.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
+#include "tests/support/station.h"
 
 namespace {
 
@@ -236,6 +237,50 @@ TEST_F(ViewInvoices, AnEighteenthInvoiceIsTheNextPageAndLeavingGoesOn) {
   EXPECT_TRUE(shows(at("page 1"), "6015") && !shows(at("page 1"), "6016")) << at("page 1");
   EXPECT_TRUE(shows(at("page 2"), "6016") && !shows(at("page 2"), "5001")) << at("page 2");
   EXPECT_TRUE(shows(at("page 1 again"), "5001")) << at("page 1 again");
+}
+
+}  // namespace
+
+namespace {
+
+class ViewInvoicesShared : public ViewInvoices {};
+
+// A header another station holds is reported with its code (6) and the
+// summary goes on with the next invoice; with no invoice on file the
+// summary says 130.
+TEST_F(ViewInvoicesShared, AHeldHeaderIsReportedAndNoInvoiceIs130) {
+  {
+    LockStation other(BL_MODULE, "01", BL_FILE_INVOICE_HEADERS);
+    ASSERT_TRUE(other.hold(1));
+    keys("S\r");
+    mark("held");
+    keys("Q\r");
+    run();
+    other.release();
+  }
+  EXPECT_TRUE(shows(at("held"), "Record In Use By Another Station")) << at("held");
+  EXPECT_TRUE(shows(at("held"), "EASTSIDE SCHOOL DISTRICT")) << at("held");
+
+  int s = -1;
+  std::vector<int> slots(10, -1);
+  std::vector<FileListEntry> list;
+  for (int f : {1, 6, 7, 8}) list.push_back({static_cast<std::int16_t>(-f), DD_SHARED, &slots[f]});
+  list.push_back({0, 0, nullptr});
+  ASSERT_EQ(dd_open_files(BL_MODULE, "01", list.data()), RC_OK);
+  s = slots[1];
+  for (std::int32_t r : {1, 2}) {
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &r, s, 'G'), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &r, s, 'D'), RC_OK);
+  }
+  rec_close_all();
+  script_.clear();
+  at_.clear();
+  con_.clear_output();
+  keys("S\r");
+  mark("none");
+  keys("Q\r");
+  run();
+  EXPECT_TRUE(shows(con_.output(), "No Invoices On File")) << con_.screen();
 }
 
 }  // namespace

@@ -312,6 +312,14 @@ int rec_write(const void* buf, std::int32_t recno, int len, int slot) {
   return mapped(rc, REC_FN_TRANSFER);
 }
 
+void rec_prefetch(std::int32_t recno, int len, int slot) {
+  Io io;
+  if (len <= 0 || resolve(slot, &io) != RC_OK) return;
+  std::int64_t off = 0;
+  if (transfer_offset(io, recno, len, &off) != RC_OK) return;
+  os_file_prefetch(io.fd, off, len);
+}
+
 int rec_seek(int slot, std::int32_t offset) {
   Io io;
   const int rc = resolve(slot, &io);

@@ -157,6 +157,10 @@ int rec_find_slot(const char* module, const char* company, int file_no);
 [[nodiscard]] int rec_read(void* buf, std::int32_t recno, int len, int slot);
 [[nodiscard]] int rec_write(const void* buf, std::int32_t recno, int len, int slot);
 
+// A hint that record recno (of length len) of the slot will be read soon
+// (platform/os_file.h, os_file_prefetch): nothing is read, locked or moved.
+void rec_prefetch(std::int32_t recno, int len, int slot);
+
 // Sets the slot's position to a byte offset (a key area adds its base and moves
 // its master's position). 0, or 11 slot not open or a negative position.
 [[nodiscard]] int rec_seek(int slot, std::int32_t offset);

@@ -249,6 +249,8 @@ int os_file_read_at(int fd, void* buf, int n, std::int64_t off, bool test_locks,
   return RC_OK;
 }
 
+void os_file_prefetch(int fd, std::int64_t off, int n) { os_map_prefetch(fd, off, n); }
+
 int os_file_write_at(int fd, const void* buf, int n, std::int64_t off, bool test_locks, int* put) {
   *put = 0;
   if (test_locks) {

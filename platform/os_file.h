@@ -91,6 +91,11 @@ std::string os_file_upper_name(const char* path);
 [[nodiscard]] int os_file_write_at(int fd, const void* buf, int n, std::int64_t off,
                                    bool test_locks, int* put);
 
+// A hint that n bytes at offset `off` will be read soon: where the file is
+// mapped, they are fetched towards the processor (platform/os_map.h); no
+// system call, no lock test, nothing moved.
+void os_file_prefetch(int fd, std::int64_t off, int n);
+
 // Whether the last failure of os_file_open, os_file_create or os_file_delete
 // was another open file's share lock (a sharing violation, which is worth
 // waiting for), rather than the system refusing the file (no right to it, a

@@ -84,6 +84,13 @@ std::uint8_t* os_map_store(int fd, std::int64_t off, std::int64_t n) {
   return m->base + off;
 }
 
+void os_map_prefetch(int fd, std::int64_t off, std::int64_t n) {
+  const Mapping* m = find(fd);
+  if (m == nullptr || !covers(*m, off, n)) return;
+  for (std::int64_t b = 0; b < n; b += 64) __builtin_prefetch(m->base + off + b);
+  __builtin_prefetch(m->base + off + n - 1);
+}
+
 std::int64_t os_map_size(int fd) {
   const Mapping* m = find(fd);
   return m != nullptr ? m->len : 0;

@@ -43,6 +43,11 @@ void os_map_detach(int fd);
 const std::uint8_t* os_map_load(int fd, std::int64_t off, std::int64_t n);
 std::uint8_t* os_map_store(int fd, std::int64_t off, std::int64_t n);
 
+// Asks the processor to fetch the mapped bytes [off, off + n) of `fd` into
+// its caches ahead of a read; nothing happens without a mapping that covers
+// them (no system call, no file grown, nothing counted).
+void os_map_prefetch(int fd, std::int64_t off, std::int64_t n);
+
 // The mapped size of `fd` (0 without a mapping), and whether it takes stores.
 std::int64_t os_map_size(int fd);
 bool os_map_writable(int fd);

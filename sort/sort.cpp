@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "lib/mem.h"
 #include "lib/pf.h"
@@ -136,6 +137,52 @@ int compare_parts(const std::uint8_t* a, const std::uint8_t* b) {
   return 0;
 }
 
+// --- the columns that decide the order ----------------------------------
+
+// Up to eight key columns (byte positions) where some item of a set differs
+// from a reference item, in key order. Every other column is the same in all
+// of them, so two items of the set compare as their bytes at these columns
+// do, as far as these go: equal there, the whole keys decide.
+struct Columns {
+  int n = 0;
+  int at[8] = {};
+};
+
+// ORs into mask[0..key_len) the bits where each item's key differs from ref.
+void diff_mask(const std::uint8_t* items, std::uint32_t count, int size, const std::uint8_t* ref,
+               std::uint8_t* mask) {
+  const int key_len = g_key.key_len;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* it = items + std::size_t{i} * static_cast<std::size_t>(size);
+    for (int b = 0; b < key_len; ++b) mask[b] |= static_cast<std::uint8_t>(it[b] ^ ref[b]);
+  }
+}
+
+Columns first_columns(const std::uint8_t* mask) {
+  Columns c;
+  for (int b = 0; b < g_key.key_len && c.n < 8; ++b)
+    if (mask[b] != 0) c.at[c.n++] = b;
+  return c;
+}
+
+// The key's bytes at the columns as one big-endian number (0 beyond them):
+// a < b between two numbers means the same between their keys.
+std::uint64_t project(const std::uint8_t* key, const Columns& c) {
+  std::uint64_t v = 0;
+  for (int j = 0; j < 8; ++j) v = (v << 8) | (j < c.n ? key[c.at[j]] : 0u);
+  return v;
+}
+
+// Plain keys: the columns where the request's keys differ (from the first
+// item of the first run), and during a merge each run's current item's
+// number at those columns, so that most matches compare two numbers.
+struct MergeKeys {
+  std::vector<std::uint8_t> ref, mask;
+  Columns cols;
+  std::vector<std::uint64_t> at;  // per run of the merge
+};
+MergeKeys g_merge;
+
 // --- positioned transfers -----------------------------------------------
 
 int read_at(int slot, std::int64_t offset, void* buf, std::int64_t len) {
@@ -206,6 +253,10 @@ int sort_runs() {
     g.progress_run = run + 1;
     sort_show_progress(1);
     if (read_run_records(g.usable, std::int64_t{g.first} + start, n) != 0) return -1;
+    if (!g_key.parts) {
+      if (run == 0) g_merge.ref.assign(g.usable, g.usable + g_key.key_len);
+      diff_mask(g.usable, n, s, g_merge.ref.data(), g_merge.mask.data());
+    }
     sort_show_progress(2);
     // The merge's tree is not in use yet: its room holds the sort's entries.
     auto* work = reinterpret_cast<std::uint8_t*>(g.heap);
@@ -217,6 +268,7 @@ int sort_runs() {
       return -1;
     }
   }
+  if (!g_key.parts) g_merge.cols = first_columns(g_merge.mask.data());
   return 0;
 }
 
@@ -227,6 +279,7 @@ int sort_runs() {
 bool run_before(std::uint32_t a, std::uint32_t b) {
   if (g.desc[a].cur == kFinished) return false;
   if (g.desc[b].cur == kFinished) return true;
+  if (!g_key.parts && g_merge.at[a] != g_merge.at[b]) return g_merge.at[a] < g_merge.at[b];
   const int r = sort_compare(g.usable + g.desc[a].cur, g.usable + g.desc[b].cur);
   return r < 0 || (r == 0 && a < b);
 }
@@ -273,6 +326,7 @@ int sort_refill_run(std::uint32_t i) {
   d.unread -= n;
   d.left = n;
   d.cur = static_cast<std::uint32_t>(share - g.usable);
+  if (!g_key.parts) g_merge.at[i] = project(share, g_merge.cols);
   return 0;
 }
 
@@ -323,6 +377,7 @@ void sort_init_runs(std::uint32_t count, std::uint32_t per_run, std::uint32_t to
 int sort_merge_runs(std::uint32_t count) {
   Output out(count ? g.desc[0].pos : 0);
   if (count == 0) return 0;
+  g_merge.at.assign(count, 0);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (sort_refill_run(i) != 0) return -1;
   }
@@ -337,6 +392,7 @@ int sort_merge_runs(std::uint32_t count) {
       if (sort_refill_run(top) != 0) return -1;
     } else {
       d.cur += static_cast<std::uint32_t>(s);
+      if (!g_key.parts) g_merge.at[top] = project(g.usable + d.cur, g_merge.cols);
     }
     tree.replay(top);
   }
@@ -438,7 +494,14 @@ int fetch_records(int in) {
       k += w;
     }
     std::sort(order, order + m);
+    // The records lie far apart: each is asked for a few reads ahead, so that
+    // a mapped file's bytes are on their way while the ones before are copied.
+    constexpr std::uint32_t kAhead = 8;
+    for (std::uint32_t j = 0; j < kAhead && j < m; ++j)
+      rec_prefetch(static_cast<std::int32_t>(order[j] >> 32), r, g.data);
     for (std::uint32_t j = 0; j < m;) {
+      if (j + kAhead < m)
+        rec_prefetch(static_cast<std::int32_t>(order[j + kAhead] >> 32), r, g.data);
       const std::int64_t recno = static_cast<std::int64_t>(order[j] >> 32);
       const std::uint32_t at = static_cast<std::uint32_t>(order[j]);
       std::uint32_t k = 1;
@@ -623,20 +686,14 @@ void sort_quicksort(std::uint8_t* items, std::uint32_t count, int size,
 
 namespace {
 
-// One item of a run as the fast sort orders it: the first eight key bytes as
-// two big-endian words (plain keys only; 0 with key parts), and the item's
-// place in the run. 12 bytes, aligned to 4.
+// One item of a run as the fast sort orders it: its key's bytes at the run's
+// columns as two big-endian words (plain keys only; 0 with key parts), and
+// the item's place in the run. 12 bytes, aligned to 4.
 struct Entry {
   std::uint32_t hi, lo;
   std::uint32_t at;
 };
 static_assert(sizeof(Entry) == 12);
-
-std::uint32_t key_word(const std::uint8_t* key, int from, int key_len) {
-  std::uint32_t w = 0;
-  for (int i = from; i < from + 4; ++i) w = (w << 8) | (i < key_len ? key[i] : 0u);
-  return w;
-}
 
 // The full comparison of two entries' items; the places break ties, so the
 // order is total and std::sort's result is unique.
@@ -681,11 +738,17 @@ void sort_items(std::uint8_t* items, std::uint32_t count, int size, std::uint8_t
     return;
   }
   auto* e = reinterpret_cast<Entry*>(work);
-  const int key_len = g_key.key_len;
+  std::uint8_t* spare = work + std::size_t{count} * sizeof(Entry);
+  Columns cols;
+  if (!g_key.parts) {  // the spare item's room holds the mask (a key fits an item)
+    std::memset(spare, 0, static_cast<std::size_t>(g_key.key_len));
+    diff_mask(items, count, size, items, spare);
+    cols = first_columns(spare);
+  }
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* it = items + std::size_t{i} * static_cast<std::size_t>(size);
-    e[i] =
-        g_key.parts ? Entry{0, 0, i} : Entry{key_word(it, 0, key_len), key_word(it, 4, key_len), i};
+    const std::uint64_t v = g_key.parts ? 0 : project(it, cols);
+    e[i] = Entry{static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v), i};
   }
   const EntryLess less{items, size};
   std::sort(e, e + count, less);
@@ -700,7 +763,7 @@ void sort_items(std::uint8_t* items, std::uint32_t count, int size, std::uint8_t
       return;
     }
   }
-  permute(items, size, e, count, work + std::size_t{count} * sizeof(Entry));
+  permute(items, size, e, count, spare);
 }
 
 void sort_show_progress(int phase) {
@@ -767,6 +830,8 @@ int sort_one(std::uint8_t* buffer, int buffer_size) {
     pf_printf("Work file read error. sts=%d.\n", rc);
     return -1;
   }
+  g_merge.mask.assign(static_cast<std::size_t>(g_key.key_len), 0);
+  g_merge.cols = Columns{};
   g.usable = buffer + round4(g.rec_len);
   const int limit =
       sort_stage_limit > 0 ? std::min(sort_stage_limit, SORT_STAGE_SIZE) : SORT_STAGE_SIZE;

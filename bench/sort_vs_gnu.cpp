@@ -4,8 +4,11 @@
 //                               of 82 bytes whose first 78 are the key), and the
 //                               same records as lines in DIR/LINES.TXT
 //   sort_vs_gnu mem             prints the bytes of SORT00's pool block
-//   sort_vs_gnu sort DIR        sorts DATA.DAT in place through SORT00's request
+//   sort_vs_gnu sort DIR N      sorts DATA.DAT in place through SORT00's request
 //                               loop, temporary files in DIR
+//   sort_vs_gnu calls DIR N     the same, then prints the transfers per record
+//                               through the system-call table and how many were
+//                               system calls (a mapped file's transfer is none)
 //   sort_vs_gnu check DIR OUT   checks that DATA.DAT is sorted by its key and
 //                               holds the lines of OUT (GNU sort's output), key
 //                               for key and record for record
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "lib/rec.h"
+#include "platform/os_calls.h"
 #include "sort/sort.h"
 
 namespace {
@@ -30,7 +34,8 @@ constexpr int kKey = 78;
 
 std::string digits(std::uint64_t v, int width) {
   std::string s(static_cast<std::size_t>(width), '0');
-  for (int i = width - 1; i >= 0 && v; --i, v /= 10) s[static_cast<std::size_t>(i)] = char('0' + v % 10);
+  for (int i = width - 1; i >= 0 && v; --i, v /= 10)
+    s[static_cast<std::size_t>(i)] = char('0' + v % 10);
   return s;
 }
 
@@ -71,7 +76,8 @@ int run_sort(const std::string& dir, std::int32_t n) {
   std::uint8_t bytes[SORT_REQUEST_SIZE];
   sort_request_encode(req, bytes);
   const std::string control = dir + "WORK00.DAT";
-  std::ofstream(control, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  std::ofstream(control, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
   const std::string t0 = dir + "SORT000.DAT", t1 = dir + "SORT100.DAT", t2 = dir + "SORT200.DAT";
   const char* const temps[3] = {t0.c_str(), t1.c_str(), t2.c_str()};
   const int size = sort_buffer_default();
@@ -100,6 +106,16 @@ int check(const std::string& dir, const std::string& out) {
   return 0;
 }
 
+int calls(const std::string& dir, std::int32_t n) {
+  os_fault_clear();
+  const int rc = run_sort(dir, n);
+  const long r = os_fault_calls(OsCall::Pread), w = os_fault_calls(OsCall::Pwrite);
+  const long sys = r - os_fault_mapped(OsCall::Pread) + w - os_fault_mapped(OsCall::Pwrite);
+  std::printf("SORT00 per record: pread %.3f pwrite %.3f; system calls %.3f (of them %ld in all)\n",
+              double(r) / n, double(w) / n, double(sys) / n, sys);
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +124,8 @@ int main(int argc, char** argv) {
   if (mode == "mem") return std::cout << sort_block_bytes(sort_buffer_default()) << "\n", 0;
   if (mode == "sort" && argc == 4) return run_sort(argv[2], std::stoi(argv[3]));
   if (mode == "check" && argc == 4) return check(argv[2], argv[3]);
-  std::cerr << "usage: sort_vs_gnu gen DIR N SEED | mem | sort DIR N | check DIR OUT\n";
+  if (mode == "calls" && argc == 4) return calls(argv[2], std::stoi(argv[3]));
+  std::cerr
+      << "usage: sort_vs_gnu gen DIR N SEED | mem | sort DIR N | calls DIR N | check DIR OUT\n";
   return 2;
 }

@@ -6,7 +6,8 @@
 # sort with the same memory (-S with SORT00's pool block, one thread); GNU sort
 # as it comes. Both sorts compare the key as unsigned bytes (LC_ALL=C) and keep
 # equal keys as they find them (-s), and the results are checked against each
-# other. Last line: ratios: same-memory X default Y (GNU time / SORT00 time).
+# other; then SORT00's transfers and system calls per record. Last line:
+# ratios: same-memory X default Y (GNU time / SORT00 time).
 # Arguments: [records] (default 1000000).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +39,8 @@ gnu() { LC_ALL=C sort -s -k1.1,1.78 "$@" -T "$work" -o "$work/GNU.TXT" "$work/LI
 
 prepare=restore time_best "$drv" sort "$work/" "$n"
 t_sort=$best
+restore
+calls=$("$drv" calls "$work/" "$n" | tr "\r" "\n" | tail -1)
 prepare= time_best gnu -S "${mem}b" --parallel=1
 t_same=$best
 "$drv" check "$work/" "$work/GNU.TXT"
@@ -47,5 +50,6 @@ t_default=$best
 
 echo "records $n of 82 bytes, key 78; SORT00 pool block $mem bytes"
 echo "SORT00 ${t_sort}s; GNU sort -S ${mem}b --parallel=1 ${t_same}s; GNU sort as it comes ${t_default}s"
+echo "$calls"
 awk -v s="$t_sort" -v a="$t_same" -v b="$t_default" \
   'BEGIN { printf "ratios: same-memory %.2f default %.2f\n", a / s, b / s }'

@@ -505,8 +505,9 @@ TEST_F(PrepareOrdersEndToEnd, LinesAddedReachTheFileWithTheHeaderAndTheCommitmen
   EXPECT_NE(t->row(5).find("4.27"), std::string::npos) << t->screen();
   to_field(*t, "\r", 15, 10);      // the sales account
   to_field(*t, "\r\r\r", 15, 54);  // tax flag, salesperson, the A/R code
+  // A message on row 23 takes no key: the field is asked again at once.
   step(*t, "9\r", "Code Not On File");
-  to_field(*t, " ", 15, 54);
+  to_field(*t, "", 15, 54);
   to_field(*t, "1\r\r\r\r\r\r", 22, 73);  // percent, ship date, weight, warehouse, serial
   to_field(*t, "Y\r", 6, 2);              // accepted: the next line on row 3
   to_field(*t, "XYZ-1\r", 6, 45);         // not in inventory: a non-inventory line
@@ -571,7 +572,7 @@ TEST_F(PrepareOrdersEndToEnd, AnOrderIsWorkedThroughItsLinesAndItsTotalsPage) {
   step(*t, "R\r", "WIDGET-100", 6);
   to_field(*t, "3\r", 6, 45);
   step(*t, "-8\r", "Quantity Sign May Not Change");
-  to_field(*t, " ", 6, 45);
+  to_field(*t, "", 6, 45);
   to_field(*t, "8\r", 6, 55);
   to_field(*t, "\r\r\r\r\r\r\r\r\r\r\r", 22, 73);  // price ... serial
   to_field(*t, "Y\r", 20, 27);

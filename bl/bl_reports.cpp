@@ -9,10 +9,12 @@
 #include "lib/idx.h"
 #include "lib/msg.h"
 #include "lib/num.h"
+#include "lib/pf.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rpt.h"
 #include "lib/rpt_out.h"
+#include "lib/ses.h"
 
 int bl_key_range(int data_slot, int key_slot, const std::function<void(bool last)>& put_bounds,
                  BlKeyRange* range) {
@@ -43,6 +45,18 @@ int bl_walk_key_range(int key_slot, const BlKeyRange& range, const char* file_na
     const int rc = visit(recno);
     if (rc != 0) return rc;
   }
+}
+
+std::int32_t bl_chain_steps(int slot) {
+  RecordFileHeader header{};
+  return rec_read_header(&header, slot) == RC_OK && header.highest > 0 ? header.highest : 0;
+}
+
+void bl_heading_texts(BlHeadingTexts* t) {
+  pf_sprintf(t->date, "%s", ses_work_date_text);
+  pf_sprintf(t->company, "%s", ses_company);
+  pf_sprintf(t->company_name, "%.30s",
+             reinterpret_cast<const char*>(ses_company_record + SES_CO_NAME));
 }
 
 int bl_section_lines(int section) {

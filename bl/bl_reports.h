@@ -56,6 +56,19 @@ struct BlPage {
 // the page and prints the heading. True when a new page was begun.
 bool bl_page_fit(BlPage* page, int section, int extra_lines = 0);
 
+// The most steps a chain of the slot's file can take without closing into a
+// loop: its highest record in use, 0 when the header cannot be read.
+std::int32_t bl_chain_steps(int slot);
+
+// The texts every report heading prints: the working date, the company code
+// and the company's name.
+struct BlHeadingTexts {
+  char date[16] = {};
+  char company[4] = {};
+  char company_name[32] = {};
+};
+void bl_heading_texts(BlHeadingTexts* t);
+
 // The lines of a section of the loaded layout, 0 when it has none.
 int bl_section_lines(int section);
 

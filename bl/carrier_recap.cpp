@@ -522,8 +522,7 @@ void start_report() {
   for (ZoneCount& z : s.zones) z = ZoneCount{};
   s.extra_charges = s.cod_charges = s.extra_packages = s.cod_packages = 0;
   s.value_packages = s.insurance = 0;
-  RecordFileHeader h{};
-  s.box_steps = rec_read_header(&h, s.boxes) == RC_OK ? h.highest : 0;
+  s.box_steps = bl_chain_steps(s.boxes);
   (void)rpt_start_output();
   heading_texts();
 }

@@ -144,7 +144,7 @@ struct Summary {
   char status = 0;
   // The report's variables.
   BlPage page;
-  char date[16] = {}, company[4] = {}, company_name[32] = {};
+  BlHeadingTexts texts;
   std::int16_t department = 0, account = 0;
   Sums line_sums;  // section 3's values: the account in hand
   Sums department_sums, total;
@@ -347,14 +347,11 @@ void bl06_breakdown(int work, std::int32_t count) {
 // --- the report ------------------------------------------------------------------
 
 void bind_report() {
-  pf_sprintf(st->date, "%s", ses_work_date_text);
-  pf_sprintf(st->company, "%s", ses_company);
-  pf_sprintf(st->company_name, "%.30s",
-             reinterpret_cast<const char*>(ses_company_record + SES_CO_NAME));
-  (void)form_bind_var('R', kSecHeading, 1, st->date);
+  bl_heading_texts(&st->texts);
+  (void)form_bind_var('R', kSecHeading, 1, st->texts.date);
   (void)form_bind_var('R', kSecHeading, 2, &st->page.page);
-  (void)form_bind_var('R', kSecHeading, 3, st->company);
-  (void)form_bind_var('R', kSecHeading, 4, st->company_name);
+  (void)form_bind_var('R', kSecHeading, 3, st->texts.company);
+  (void)form_bind_var('R', kSecHeading, 4, st->texts.company_name);
   (void)form_bind_var('R', kSecDepartment, 1, &st->department);
   (void)form_bind_var('R', kSecAccount, 1, &st->line_sums.gross);
   (void)form_bind_var('R', kSecAccount, 2, &st->line_sums.net);

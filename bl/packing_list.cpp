@@ -66,7 +66,7 @@ struct Packing {
   std::int16_t carrier_from = 0, carrier_to = 255;
   // The report's variables.
   BlPage page;
-  char date[16] = {}, company[4] = {}, company_name[32] = {};
+  BlHeadingTexts texts;
   std::int16_t box_number = 0;
   char remark[40] = {};
   std::int32_t line_steps = 0, serial_steps = 0, box_steps = 0;
@@ -84,11 +84,6 @@ T field(FieldRef f, int slot) {
 bool read(int slot, std::int32_t record) {
   std::int32_t n = record;
   return slot >= 0 && record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
-}
-
-std::int32_t chain_bound(int slot) {
-  RecordFileHeader header{};
-  return rec_read_header(&header, slot) == RC_OK && header.highest > 0 ? header.highest : 0;
 }
 
 void paint() {
@@ -244,25 +239,22 @@ void bl11_overweight_list() {
 }
 
 void bind_heading(int section) {
-  (void)form_bind_var('R', section, 1, st->date);
+  (void)form_bind_var('R', section, 1, st->texts.date);
   (void)form_bind_var('R', section, 2, &st->page.page);
-  (void)form_bind_var('R', section, 3, st->company);
-  (void)form_bind_var('R', section, 4, st->company_name);
+  (void)form_bind_var('R', section, 3, st->texts.company);
+  (void)form_bind_var('R', section, 4, st->texts.company_name);
 }
 
 void bl11_invoice_pages() {
-  pf_sprintf(st->date, "%s", ses_work_date_text);
-  pf_sprintf(st->company, "%s", ses_company);
-  pf_sprintf(st->company_name, "%.30s",
-             reinterpret_cast<const char*>(ses_company_record + SES_CO_NAME));
+  bl_heading_texts(&st->texts);
   (void)rpt_start_output();
   for (const int s : {kSecHeading, kSecBoxHeading, kSecOverweightHeading}) bind_heading(s);
   (void)form_bind_var('R', kSecBoxHeading, 5, &st->box_number);
   (void)form_bind_var('R', kSecLine, 1, st->remark);
   st->page = BlPage{};
-  st->line_steps = chain_bound(st->lines);
-  st->serial_steps = chain_bound(st->serials);
-  st->box_steps = chain_bound(st->boxes);
+  st->line_steps = bl_chain_steps(st->lines);
+  st->serial_steps = bl_chain_steps(st->serials);
+  st->box_steps = bl_chain_steps(st->boxes);
   const int key_slot = st->order == 2 ? st->by_sequence : st->by_number;
   BlKeyRange range;
   if (key_range(key_slot, &range)) {

@@ -72,7 +72,7 @@ struct Detail {
   char printed_only[2] = {}, print_lines[2] = {};
   // The report's variables.
   BlPage page;
-  char date[16] = {}, company[4] = {}, company_name[32] = {};
+  BlHeadingTexts texts;
   double amount = 0;
   char unit_text[16] = {};
   double invoice_tax = 0, invoice_freight = 0;
@@ -93,14 +93,6 @@ T field(FieldRef f, int slot) {
 bool read(int slot, std::int32_t record) {
   std::int32_t n = record;
   return slot >= 0 && record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
-}
-
-// The most steps a chain of the slot's file can take without a loop: its
-// highest record in use.
-std::int32_t chain_bound(int slot) {
-  RecordFileHeader header{};
-  if (rec_read_header(&header, slot) != RC_OK) return 0;
-  return header.highest > 0 ? header.highest : 0;
 }
 
 void print(int section) { (void)rpt_print_section(section, 0, 'N'); }
@@ -222,14 +214,11 @@ int bl05_invoice(std::int32_t record) {
 // --- the report -----------------------------------------------------------------
 
 void bind_report() {
-  pf_sprintf(st->date, "%s", ses_work_date_text);
-  pf_sprintf(st->company, "%s", ses_company);
-  pf_sprintf(st->company_name, "%.30s",
-             reinterpret_cast<const char*>(ses_company_record + SES_CO_NAME));
-  (void)form_bind_var('R', kSecHeading, 1, st->date);
+  bl_heading_texts(&st->texts);
+  (void)form_bind_var('R', kSecHeading, 1, st->texts.date);
   (void)form_bind_var('R', kSecHeading, 2, &st->page.page);
-  (void)form_bind_var('R', kSecHeading, 3, st->company);
-  (void)form_bind_var('R', kSecHeading, 4, st->company_name);
+  (void)form_bind_var('R', kSecHeading, 3, st->texts.company);
+  (void)form_bind_var('R', kSecHeading, 4, st->texts.company_name);
   (void)form_bind_var('R', kSecLine, 1, &st->amount);
   (void)form_bind_var('R', kSecLine, 2, st->unit_text);
   (void)form_bind_var('R', kSecInvoiceTotals, 1, &st->invoice_tax);
@@ -255,9 +244,9 @@ void bl05_report() {
   bind_report();
   st->totals = Totals{};
   st->page = BlPage{};
-  st->line_steps = chain_bound(st->lines);
-  st->serial_steps = chain_bound(st->serials);
-  st->box_steps = chain_bound(st->boxes);
+  st->line_steps = bl_chain_steps(st->lines);
+  st->serial_steps = bl_chain_steps(st->serials);
+  st->box_steps = bl_chain_steps(st->boxes);
   const int key_slot = st->order == 2 ? st->by_sequence : st->by_number;
   BlKeyRange range;
   if (bl_key_range(st->headers, key_slot, put_dates, &range) == RC_OK) {

@@ -12,7 +12,7 @@ const DispatchEntry kxci0002_table[] = {
     {"KXCI05", KXCI05, "00"},
     {"KXCI06", KXCI06, "00"},
     {"KXCI07", nullptr, "00"},
-    {"KXCI08", nullptr, "00"},
+    {"KXCI08", KXCI08, "00"},
     {nullptr, nullptr, nullptr}};
 // clang-format on
 

@@ -11,7 +11,7 @@ const DispatchEntry kxci0002_table[] = {
     {"KXCI04", KXCI04, "00"},
     {"KXCI05", KXCI05, "00"},
     {"KXCI06", KXCI06, "00"},
-    {"KXCI07", nullptr, "00"},
+    {"KXCI07", KXCI07, "00"},
     {"KXCI08", KXCI08, "00"},
     {nullptr, nullptr, nullptr}};
 // clang-format on

@@ -310,6 +310,61 @@ inline constexpr int PO_FILE_PO_LINES = 4;
 inline constexpr int PO_FILE_PO_EXTRA = 5;
 inline constexpr int PO_IDX_VENDOR_NUMBER = 8;
 inline constexpr FieldRef PO_CTL_NEXT_PO_NUMBER{1, 38};
+inline constexpr int PO_FILE_ACCOUNTS = 6;
+inline constexpr int PO_IDX_PO_NUMBER = 9;
+inline constexpr int PO_IDX_HISTORY_PO_NUMBER = 13;
+
+// ---- VendorRecord (file 1) ----
+inline constexpr FieldRef PO_VEND_NUMBER{2, 5};
+inline constexpr int PO_VEND_FIRST_ADDRESS = 6;  // 6-12 name, address, ZIP, telephone, contact
+inline constexpr int PO_VEND_LAST_ADDRESS = 12;
+inline constexpr FieldRef PO_VEND_TERMS{2, 13};
+inline constexpr FieldRef PO_VEND_LAST_PURCHASE{2, 15};
+inline constexpr FieldRef PO_VEND_PURCHASES{2, 17};
+inline constexpr FieldRef PO_VEND_PURCHASES_ACCUM{2, 18};
+
+// ---- PoHeader (file 3) ----
+inline constexpr FieldRef PO_HDR_VENDOR{2, 5};
+inline constexpr FieldRef PO_HDR_SHIP_NAME{2, 28};  // 28-32 name, three address lines, ZIP
+inline constexpr FieldRef PO_HDR_SHIP_PHONE{2, 33};
+inline constexpr FieldRef PO_HDR_SHIP_VIA{2, 34};
+inline constexpr FieldRef PO_HDR_NUMBER{2, 47};
+inline constexpr FieldRef PO_HDR_TERMS{2, 49};
+inline constexpr FieldRef PO_HDR_FOB{2, 50};
+inline constexpr FieldRef PO_HDR_FLAG51{2, 51};
+inline constexpr FieldRef PO_HDR_DATE{2, 53};
+inline constexpr FieldRef PO_HDR_WAREHOUSE{2, 56};
+inline constexpr FieldRef PO_HDR_ORDER_NUMBER{2, 57};
+inline constexpr FieldRef PO_HDR_FLAG58{2, 58};
+inline constexpr FieldRef PO_HDR_FLAG59{2, 59};
+inline constexpr FieldRef PO_HDR_FLAG60{2, 60};
+inline constexpr FieldRef PO_HDR_TOTAL{2, 61};
+inline constexpr FieldRef PO_HDR_FIRST_LINE{2, 93};
+inline constexpr FieldRef PO_HDR_LAST_LINE{2, 94};
+
+// ---- PoLine (file 4) and PoLineHistory (file 5) ----
+inline constexpr FieldRef PO_LINE_HEADER{2, 62};
+inline constexpr FieldRef PO_LINE_NEXT{2, 63};
+inline constexpr FieldRef PO_LINE_PREV{2, 64};
+inline constexpr FieldRef PO_LINE_ITEM_NUMBER{2, 65};
+inline constexpr FieldRef PO_LINE_DESCRIPTION{2, 66};
+inline constexpr FieldRef PO_LINE_SERIALIZED{2, 67};
+inline constexpr FieldRef PO_LINE_ITEM_REC{2, 68};
+inline constexpr FieldRef PO_LINE_QTY{2, 69};
+inline constexpr FieldRef PO_LINE_QTY_RECEIVED{2, 73};
+inline constexpr FieldRef PO_LINE_QTY_OPEN{2, 74};
+inline constexpr FieldRef PO_LINE_ACCOUNT{2, 75};
+inline constexpr FieldRef PO_LINE_UNIT_COST{2, 76};
+inline constexpr FieldRef PO_LINE_ITEM_CODE2{2, 95};
+inline constexpr FieldRef PO_HIST_KIND{2, 77};
+inline constexpr FieldRef PO_HIST_QTY{2, 79};
+inline constexpr FieldRef PO_HIST_DATE{2, 80};
+inline constexpr char PO_HIST_KIND_ORDERED[] = "O";
+
+// ---- PoAccount (file 6, record n = account n) ----
+inline constexpr FieldRef PO_ACCT_HIGHEST{1, 3};
+inline constexpr FieldRef PO_ACCT_PURCHASES{2, 84};
+inline constexpr FieldRef PO_ACCT_PURCHASES_ACCUM{2, 86};
 
 // ---- copy tables ----
 struct FieldCopy {

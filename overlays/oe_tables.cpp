@@ -64,7 +64,7 @@ const DispatchEntry kxoe0302_table[] = {
     {"KXOE08", nullptr, "02"},
     {"KXOE50", nullptr, "02"},
     {"KXOE51", nullptr, "02"},
-    {"KXOE52", nullptr, "03"},
+    {"KXOE52", KXOE52, "03"},
     {"KXOE53", nullptr, "02"},
     {"SORT00", SORT00, "03"},
     {nullptr, nullptr, nullptr}};

@@ -183,7 +183,7 @@ TEST_F(KitConfig, AFullFileIsNamedWhicheverModuleItBelongsTo) {
     msg_shown = 0;
     msg_report(0, 179, file);
     const std::string s = con.screen_at_key(0);
-    EXPECT_NE(s.find(std::string("File Full: ") + file), std::string::npos) << s;
+    EXPECT_NE(s.find(std::string("Not Enough Free Records For This Run: ") + file), std::string::npos) << s;
   }
 }
 

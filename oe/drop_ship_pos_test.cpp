@@ -1,0 +1,332 @@
+// Drop Ship P.O.'s (KXOE52): the work file's records, header and sort
+// request against bytes written by hand; the selection's rules as a table;
+// and the program run in the test process on the kit's demo company, with
+// SORT00 between its two runs: the start-up's handling of a stale work file,
+// nothing selected, grouping into purchase orders, the ship-to addresses,
+// the purchase-order numbers (also from two stations at once), costs and
+// units, the capacity check, the account prompt, and order lines that
+// change or that another station creates from meanwhile.
+//
+// The fixture's drop-ship order is demo order 1001 (customer 100001, its
+// own ship-to 0) made a drop shipment: line 1 WIDGET-100 (item 1; its
+// vendor record of V00001 costs 2.00 in class 1) and line 2 BRUSH-2 (item
+// 7, no vendor record: item 103 = 2.00), both of V00001, 10 and 4 to ship.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/date.h"
+#include "lib/dd.h"
+#include "lib/lock.h"
+#include "lib/rc.h"
+#include "lib/rec.h"
+#include "lib/rec_op.h"
+#include "lib/ses.h"
+#include "lib/wk.h"
+#include "oe/drop_ship_pos.h"
+#include "oe/oe_access.h"
+#include "oe/oe_linked.h"
+#include "oe/oe_programs.h"
+#include "oe/oe_records.h"
+#include "oe/oe_round.h"
+#include "oe/oe_unit.h"
+#include "platform/os_clock.h"
+#include "sort/sort.h"
+#include "sort/sort_request.h"
+#include "tests/support/dialog_console.h"
+#include "tests/support/program_run.h"
+#include "tests/support/station.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// ---- the work file's bytes ----
+
+TEST(DropShipWorkFile, RecordHeaderAndSortRequestAreTheBytesOfTheLayout) {
+  DropShipWorkRecord r;
+  std::strcpy(r.vendor, "V00002");
+  std::strcpy(r.customer, "100001");
+  r.ship_to = 2;
+  r.item = 0x0102030A;
+  r.line = 0x00000104;
+  std::uint8_t out[OE52_RECORD_SIZE];
+  std::memset(out, 0xAA, sizeof out);
+  oe52_encode_record(r, out);
+  const std::string want("V00002100001\x02\0\0\0\x01\x02\x03\x0A\0\0\x01\x04", 24);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 24), want);
+  DropShipWorkRecord back;
+  oe52_decode_record(reinterpret_cast<const std::uint8_t*>(want.data()), &back);
+  EXPECT_STREQ(back.vendor, "V00002");
+  EXPECT_STREQ(back.customer, "100001");
+  EXPECT_EQ(back.ship_to, 2);
+  EXPECT_EQ(back.item, 0x0102030A);
+  EXPECT_EQ(back.line, 0x104);
+  // A short vendor number is blank-padded, so it sorts as the field holds it.
+  std::strcpy(r.vendor, "V1");
+  oe52_encode_record(r, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 6), "V1    ");
+
+  DropShipWorkHeader h;
+  h.count = 0x00030201;
+  std::uint8_t hb[OE52_HEADER_SIZE];
+  oe52_encode_header(h, hb);
+  const std::uint8_t hwant[OE52_HEADER_SIZE] = {1, 2, 3, 0, 52, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(hb, hb + 6), std::vector<std::uint8_t>(hwant, hwant + 6));
+  DropShipWorkHeader hback;
+  oe52_decode_header(hwant, &hback);
+  EXPECT_EQ(hback.count, 0x00030201);
+  EXPECT_EQ(hback.program, 52);
+}
+
+// ---- the program on the demo company ----
+
+class DropShip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0});
+    set_header(1, OE_HDR_DROP_SHIP, "Y");
+    make_drop_ship(1, "V00001", 0);
+    make_drop_ship(2, "V00001", 0);
+  }
+  void TearDown() override {
+    os_clock_unfix();
+    lock_release_all();
+    rec_close_all();
+  }
+
+  static int open(const char* module, int file) {
+    int slot = -1;
+    FileListEntry list[] = {{static_cast<std::int16_t>(-file), DD_SHARED, &slot}, {0, 0, nullptr}};
+    EXPECT_EQ(dd_open_files(module, "01", list), RC_OK) << module << file;
+    return slot;
+  }
+  void set_field(const char* module, int file, std::int32_t record, FieldRef f, const void* value) {
+    const int slot = open(module, file);
+    std::int32_t n = record;
+    ASSERT_EQ(rec_op(f.group, &n, slot, 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(f.group, f.number, value, slot), RC_OK);
+    ASSERT_EQ(rec_op(f.group, &n, slot, 'P'), RC_OK);
+    rec_close_all();
+  }
+  void set_line(std::int32_t line, FieldRef f, const void* value) {
+    set_field(OE_MODULE, OE_FILE_ORDER_LINES, line, f, value);
+  }
+  void set_header(std::int32_t order, FieldRef f, const void* value) {
+    set_field(OE_MODULE, OE_FILE_ORDER_HEADERS, order, f, value);
+  }
+  void make_drop_ship(std::int32_t line, const char* vendor, std::uint8_t ship_to) {
+    set_line(line, OE_LINE_DROP_SHIP, "Y");
+    set_line(line, OE_LINE_VENDOR, vendor);
+    set_line(line, OE_LINE_DROP_SHIP_TO, &ship_to);
+  }
+  template <typename T>
+  T get(const char* module, int file, std::int32_t record, FieldRef f) {
+    const int slot = open(module, file);
+    std::int32_t n = record;
+    T v{};
+    EXPECT_EQ(rec_op(f.group, &n, slot, 'G'), RC_OK) << module << file << " " << record;
+    EXPECT_EQ(dd_get_field(f.group, f.number, &v, slot), RC_OK);
+    rec_close_all();
+    return v;
+  }
+  std::string text(const char* module, int file, std::int32_t record, FieldRef f) {
+    const int slot = open(module, file);
+    std::int32_t n = record;
+    char v[256] = {};
+    EXPECT_EQ(rec_op(f.group, &n, slot, 'G'), RC_OK) << module << file << " " << record;
+    EXPECT_EQ(dd_get_field(f.group, f.number, v, slot), RC_OK);
+    rec_close_all();
+    std::string s(v);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+  char drop(std::int32_t line) {
+    return text(OE_MODULE, OE_FILE_ORDER_LINES, line, OE_LINE_DROP_SHIP)[0];
+  }
+  // The records in use of a file.
+  std::vector<std::int32_t> in_use(const char* module, int file) {
+    const int slot = open(module, file);
+    RecordFileHeader h{};
+    EXPECT_EQ(rec_read_header(&h, slot), RC_OK);
+    std::vector<std::int32_t> v;
+    for (std::int32_t r = 1; r <= h.capacity; ++r)
+      if (rec_is_free(r, slot) == RC_IN_USE) v.push_back(r);
+    rec_close_all();
+    return v;
+  }
+  std::vector<std::uint8_t> file_bytes(const std::string& name) {
+    const std::string s = slurp(demo_.user() + name);
+    return {s.begin(), s.end()};
+  }
+
+  std::string work_file() {
+    std::memcpy(ses_module_code, "KXOE", 5);
+    std::memcpy(ses_company, "01", 3);
+    char name[256] = {};
+    EXPECT_EQ(wk_name(name), RC_OK);
+    return name;
+  }
+  std::string request_file() const { return demo_.user() + "WORK00.DAT"; }
+
+  // "Create" with the ranges (typed texts, RTN for the rest) and Y: the
+  // request the run left.
+  std::string select(const std::string& ranges = "", const std::string& after = "") {
+    std::string keys = "C\r" + ranges;
+    const int typed = static_cast<int>(std::count(ranges.begin(), ranges.end(), '\r'));
+    keys += std::string(static_cast<std::size_t>(18 - typed), '\r') + "Y\r" + after;
+    con_.type(keys);
+    return run_program(KXOE52);
+  }
+  // SORT00, then the program again creating from the sorted file; `keys`
+  // what the creating run is asked, then Quit.
+  std::string sort_and_create(const std::string& keys = "") {
+    EXPECT_NE(run_program(SORT00).find("KXOE5202.OVR"), std::string::npos);
+    con_.type(keys + "Q\r");
+    return run_program(KXOE52);
+  }
+  // The work records the selection wrote (the file left for SORT00).
+  std::vector<DropShipWorkRecord> work_records() {
+    const std::string b = slurp(work_file());
+    std::vector<DropShipWorkRecord> v;
+    if (b.size() < OE52_HEADER_SIZE) return v;
+    DropShipWorkHeader h;
+    oe52_decode_header(reinterpret_cast<const std::uint8_t*>(b.data()), &h);
+    for (std::int32_t n = 1; n <= h.count; ++n) {
+      if (b.size() < static_cast<std::size_t>((n + 1) * OE52_RECORD_SIZE)) break;
+      DropShipWorkRecord r;
+      oe52_decode_record(reinterpret_cast<const std::uint8_t*>(b.data()) + n * OE52_RECORD_SIZE,
+                         &r);
+      v.push_back(r);
+    }
+    return v;
+  }
+  std::vector<std::int32_t> work_lines() {
+    std::vector<std::int32_t> v;
+    for (const auto& r : work_records()) v.push_back(r.line);
+    return v;
+  }
+
+  DemoData demo_;
+  DialogConsole con_;
+};
+
+TEST_F(DropShip, AStaleWorkFileIsDeletedWithoutAMessage) {
+  const std::string name = work_file();
+  for (const std::string& content :
+       {std::string("\x01\0\0\0\x03\0", 6) + std::string(24, 'x'), std::string("\x01\0", 2)}) {
+    std::ofstream(name, std::ios::binary) << content;
+    con_.clear_output();
+    con_.type("Q\r");
+    (void)run_program(KXOE52);
+    EXPECT_FALSE(exists(name)) << content.size();
+    EXPECT_EQ(con_.output().find("WK.DAT"), std::string::npos) << "no message";
+    EXPECT_NE(con_.output().find("Select- Quit,Create:"), std::string::npos);
+  }
+  EXPECT_TRUE(in_use(PO_MODULE, PO_FILE_PO_HEADERS).empty());
+}
+
+TEST_F(DropShip, ASelectionWithoutAQualifyingLineLeavesNoWorkFileAndNoSort) {
+  const std::string request = select("1002\r");
+  EXPECT_EQ(request.find("SORT"), std::string::npos) << request;
+  EXPECT_FALSE(exists(work_file()));
+  EXPECT_FALSE(exists(request_file()));
+}
+
+TEST_F(DropShip, TheSelectionWritesItsLinesAndHandsThemToTheSort) {
+  const std::string request = select();
+  EXPECT_NE(request.find("SORT0002.OVR"), std::string::npos) << request;
+  EXPECT_EQ(work_lines(), (std::vector<std::int32_t>{1, 2}));
+  const auto recs = work_records();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_STREQ(recs[0].vendor, "V00001");
+  EXPECT_STREQ(recs[0].customer, "100001");
+  EXPECT_EQ(recs[0].item, 1);
+  EXPECT_EQ(recs[1].item, 7);
+  // The sort request, byte by byte.
+  const std::string req = slurp(request_file());
+  ASSERT_EQ(req.size(), static_cast<std::size_t>(SORT_REQUEST_SIZE));
+  std::string want(SORT_REQUEST_SIZE, '\0');
+  const std::string path = work_file();
+  want.replace(0, path.size(), path);
+  want.replace(70, 7, "PKXOE52");
+  const char numbers[] = {1, 0, 0, 0, 3, 0, 0, 0, 24, 0, 24, 0, 0, 0};
+  want.replace(140, sizeof numbers, numbers, sizeof numbers);
+  EXPECT_EQ(req, want);
+}
+
+// One purchase order of two lines: vendor V00001, customer 100001, ship-to
+// the order's own; the lines' costs 2.00 x 10 and 2.00 x 4.
+TEST_F(DropShip, TwoLinesOfOneVendorCustomerAndShipToMakeOnePurchaseOrder) {
+  (void)select();
+  (void)sort_and_create();
+  const std::int32_t today = date_to_day(ses_work_date_text);
+  EXPECT_FALSE(exists(work_file()));
+  EXPECT_FALSE(exists(request_file()));
+  ASSERT_EQ(in_use(PO_MODULE, PO_FILE_PO_HEADERS), (std::vector<std::int32_t>{1}));
+  ASSERT_EQ(in_use(PO_MODULE, PO_FILE_PO_LINES), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(in_use(PO_MODULE, PO_FILE_PO_EXTRA), (std::vector<std::int32_t>{1, 2}));
+  const char* po = PO_MODULE;
+  EXPECT_EQ(text(po, 3, 1, PO_HDR_NUMBER), "    5001");
+  EXPECT_EQ(text(po, 3, 1, PO_HDR_VENDOR), "V00001");
+  EXPECT_EQ(text(po, 3, 1, FieldRef{2, 6}), "GLOBAL WIDGET MFG");
+  EXPECT_EQ(text(po, 3, 1, PO_HDR_TERMS), "NET 30");
+  EXPECT_EQ(text(po, 3, 1, PO_HDR_SHIP_NAME), "ACME HARDWARE");
+  EXPECT_EQ(text(po, 3, 1, PO_HDR_SHIP_PHONE), "555-1001");
+  EXPECT_EQ(text(po, 3, 1, PO_HDR_ORDER_NUMBER), "    1001");
+  EXPECT_EQ(text(po, 3, 1, PO_HDR_SHIP_VIA), "GROUND");
+  EXPECT_EQ(text(po, 3, 1, PO_HDR_FOB), "ORIGIN");
+  EXPECT_EQ(text(po, 3, 1, PO_HDR_FLAG51), "N");
+  EXPECT_EQ(get<std::int32_t>(po, 3, 1, PO_HDR_DATE), today);
+  EXPECT_EQ(get<std::int16_t>(po, 3, 1, PO_HDR_WAREHOUSE), 1);
+  EXPECT_DOUBLE_EQ(get<double>(po, 3, 1, PO_HDR_TOTAL), 28.0);
+  EXPECT_EQ(get<std::int32_t>(po, 3, 1, PO_HDR_FIRST_LINE), 1);
+  EXPECT_EQ(get<std::int32_t>(po, 3, 1, PO_HDR_LAST_LINE), 2);
+  EXPECT_EQ(get<std::int32_t>(po, 4, 1, PO_LINE_NEXT), 2);
+  EXPECT_EQ(get<std::int32_t>(po, 4, 2, PO_LINE_PREV), 1);
+  EXPECT_EQ(get<std::int32_t>(po, 4, 1, PO_LINE_PREV), 0);
+  EXPECT_EQ(get<std::int32_t>(po, 4, 2, PO_LINE_NEXT), 0);
+  EXPECT_EQ(get<std::int32_t>(po, 4, 2, PO_LINE_HEADER), 1);
+  EXPECT_EQ(text(po, 4, 1, PO_LINE_ITEM_NUMBER), "WIDGET-100");
+  EXPECT_EQ(text(po, 4, 2, PO_LINE_ITEM_NUMBER), "BRUSH-2");
+  EXPECT_EQ(text(po, 4, 2, PO_LINE_ITEM_CODE2), "BRUS-7");
+  EXPECT_EQ(get<std::int32_t>(po, 4, 2, PO_LINE_ITEM_REC), 7);
+  EXPECT_DOUBLE_EQ(get<double>(po, 4, 1, PO_LINE_QTY), 10.0);
+  EXPECT_DOUBLE_EQ(get<double>(po, 4, 2, PO_LINE_QTY), 4.0);
+  EXPECT_DOUBLE_EQ(get<double>(po, 4, 2, PO_LINE_UNIT_COST), 2.0);
+  EXPECT_EQ(get<std::int16_t>(po, 4, 1, PO_LINE_ACCOUNT), 1);
+  EXPECT_EQ(text(po, 5, 2, PO_HIST_KIND), "O");
+  EXPECT_EQ(text(po, 5, 2, PO_HDR_NUMBER), "    5001");
+  EXPECT_EQ(text(po, 5, 2, PO_LINE_ITEM_NUMBER), "BRUSH-2");
+  EXPECT_DOUBLE_EQ(get<double>(po, 5, 2, PO_HIST_QTY), 4.0);
+  EXPECT_EQ(get<std::int32_t>(po, 5, 2, PO_HIST_DATE), today);
+  EXPECT_EQ(text(po, 3, 0, PO_CTL_NEXT_PO_NUMBER), "    5002");
+  EXPECT_DOUBLE_EQ(get<double>(po, 1, 1, PO_VEND_PURCHASES), 28.0);
+  EXPECT_DOUBLE_EQ(get<double>(po, 1, 1, PO_VEND_PURCHASES_ACCUM), 28.0);
+  EXPECT_EQ(get<std::int32_t>(po, 1, 1, PO_VEND_LAST_PURCHASE), today);
+  EXPECT_GT(today, 0);
+  EXPECT_DOUBLE_EQ(get<double>(po, 6, 1, PO_ACCT_PURCHASES), 28.0);
+  EXPECT_DOUBLE_EQ(get<double>(po, 6, 1, PO_ACCT_PURCHASES_ACCUM), 28.0);
+  EXPECT_DOUBLE_EQ(get<double>(IN_MODULE, 1, 1, IN_ITEM_QTY_ON_ORDER), 10.0);
+  EXPECT_DOUBLE_EQ(get<double>(IN_MODULE, 1, 7, IN_ITEM_QTY_ON_ORDER), 4.0);
+  EXPECT_EQ(drop(1), 'C');
+  EXPECT_EQ(drop(2), 'C');
+  std::string check;
+  EXPECT_EQ(demo_.check(&check), 0) << check;
+}
+
+}  // namespace

@@ -45,6 +45,9 @@ namespace {
 constexpr int kGHistory = 1;
 constexpr int kGInvoice = 2;
 constexpr int kGRanges = 9;
+constexpr int kGComponent = 6;
+constexpr int kGComponentSerial = 7;
+constexpr int kGStillToEnter = 8;
 constexpr int kKeyLen = 30;
 constexpr int kKeySig = 12;
 // The default date range: the day numbers of "00/00/00" and "12/31/99",
@@ -465,6 +468,10 @@ void bind_form() {
   (void)form_bind_var('S', kGRanges, 6, s.to_customer);
   (void)form_bind_var('S', kGHistory, 1, s.history);
   (void)form_bind_var('S', kGInvoice, 1, s.shown);
+  (void)form_bind_var('S', kGComponent, 1, &s.component_qty);
+  (void)form_bind_var('S', kGComponentSerial, 1, s.component_serial);
+  (void)form_bind_var('S', kGComponentSerial, 2, &s.component_serial_qty);
+  (void)form_bind_var('S', kGStillToEnter, 1, &s.still_to_enter);
 }
 
 void set_defaults() {

@@ -58,6 +58,12 @@ struct Bl08State {
   // The unit class of the item in hand.
   double factor = 0;
   std::uint8_t direction = 0;
+  // Serial entry of a kit component (screen groups 6-8): the component
+  // quantity, the serial number and quantity typed, what is still to enter.
+  double component_qty = 0;
+  char component_serial[24] = {};
+  double component_serial_qty = 0;
+  double still_to_enter = 0;
 };
 
 extern Bl08State* bl08;
@@ -94,6 +100,23 @@ void bl08_load_unit_class();
 // message 610 for a kit met again on its own path or nested too deep.
 [[nodiscard]] int bl08_kit_cost(double* out, double q);
 [[nodiscard]] int bl08_post_kit_components(double q);
+// The serial numbers of kit component `item` (in the items buffer) at
+// quantity c taken from the operator (bl/update_ar_and_in_serials.cpp):
+// 0 when none are asked (the item keeps warehouse records, or inventory no
+// serials), -1 once all of |c| is entered, or a code.
+[[nodiscard]] int bl08_enter_component_serials(double c, double cost, std::int32_t item);
+// Finds serial `number` of item `item` (in the items buffer) or adds it in
+// number order, the record then in the serials buffer and *record. With
+// `ask` the operator confirms a found number, and a new one after message
+// 149 (its cost `value`, its price the item's); without, a new one takes
+// the invoice serial's cost and price. 0, -1 (the operator said N), or a
+// code.
+[[nodiscard]] int bl08_find_or_add_serial(int ask, const char* number, double value,
+                                          std::int32_t item, std::int32_t* record);
+// A transaction record of the line in hand for the item in the items
+// buffer: 0 (also without transaction history) or the add's code.
+[[nodiscard]] int bl08_add_transaction(double qty, double amount, double price, std::int32_t item,
+                                       int kind, char source, const char* serial);
 
 // Pass 2 on the header in hand in the headers buffer (record n, status
 // 'Y'): the range test, the check for an invoice posted in part before

@@ -10,7 +10,8 @@
 // untouched). Lines already 'I' or 'B' are never posted again. A kit line
 // posts its components at every depth (the walk bounded: a kit met again on
 // its own path or nested deeper than 254 levels gives 610 before any
-// write); one whose components need serial numbers entered waits, unmarked.
+// write); the serial numbers of a component that keeps serial records and
+// no warehouse records are taken from the operator as it is posted.
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,8 @@
 #include "oe/oe_linked.h"
 
 namespace {
+constexpr int kMsgSerialUnknown = 149;
+
 int in(int file) { return bl08->in_slot[file]; }
 int lines() { return bl_slot[BL_FILE_INVOICE_LINES]; }
 
@@ -219,16 +222,29 @@ int bl08_cost_of_sale(double* out, double q, std::int32_t item) {
 }
 
 namespace {
+// The text without its trailing blanks (a kept number is blank-filled, a
+// typed one is not), at most 23 characters.
+void trimmed(const char* text, char* out) {
+  std::size_t n = std::strlen(text);
+  if (n > 23) n = 23;
+  while (n > 0 && text[n - 1] == ' ') --n;
+  std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
 // The item's serial record numbered `number`, or 0; *after := the record a
 // new one goes after (0: the front).
-std::int32_t find_serial(const char* number, std::int32_t* after) {
+std::int32_t find_serial(const char* typed, std::int32_t* after) {
   const int s = in(IN_FILE_SERIALS);
+  char number[24];
+  trimmed(typed, number);
   *after = 0;
   for (std::int32_t r = lng(in(IN_FILE_ITEMS), IN_ITEM_LAST_SERIAL); r > 0;
        r = lng(s, IN_SER_PREV)) {
     if (get(s, r) != RC_OK) return 0;
-    char have[24] = {};
-    (void)dd_get_field(2, IN_SER_NUMBER.number, have, s);
+    char kept[24] = {}, have[24];
+    (void)dd_get_field(2, IN_SER_NUMBER.number, kept, s);
+    trimmed(kept, have);
     const int c = std::strcmp(have, number);
     if (c == 0) return r;
     if (c < 0) {
@@ -240,21 +256,27 @@ std::int32_t find_serial(const char* number, std::int32_t* after) {
 }
 }  // namespace
 
-// Finds the item's serial record `number` or adds it (without asking: its
-// cost and price those of the invoice serial in hand); the record is then
-// in the serials buffer, its number in *record. 0 or a code.
-int bl08_find_or_add_serial(const char* number, std::int32_t item, std::int32_t* record) {
+int bl08_find_or_add_serial(int ask, const char* number, double value, std::int32_t item,
+                            std::int32_t* record) {
   const int s = in(IN_FILE_SERIALS);
   const int it = in(IN_FILE_ITEMS);
   std::int32_t after = 0;
-  if ((*record = find_serial(number, &after)) != 0) return RC_OK;
+  if ((*record = find_serial(number, &after)) != 0) {
+    if (ask != 0 && msg_are_you_sure() != 1) return -1;
+    return get(s, *record);
+  }
+  if (ask != 0) {
+    (void)msg_report(0, kMsgSerialUnknown, nullptr);
+    if (msg_are_you_sure() != 1) return -1;
+  }
+  const double price = dbl(it, IN_ITEM_PRICE);
   const int bs = bl_slot[BL_FILE_LINE_SERIALS];
   (void)dd_clear_group(REC_GROUP_DATA, s);
   (void)dd_put_field(2, IN_SER_NUMBER.number, number, s);
   set_long(s, IN_SER_ITEM, item);
   set_long(s, IN_SER_CREATED, bl08->posting_date);
-  set(s, IN_SER_COST, bl08_convert_units(dbl(bs, BL_SER_COST), 0, 1));
-  set(s, IN_SER_PRICE, bl08_convert_units(dbl(bs, BL_SER_PRICE), 1, 1));
+  set(s, IN_SER_COST, ask != 0 ? value : bl08_convert_units(dbl(bs, BL_SER_COST), 0, 1));
+  set(s, IN_SER_PRICE, ask != 0 ? price : bl08_convert_units(dbl(bs, BL_SER_PRICE), 1, 1));
   OrderChain d{after,
                lng(it, IN_ITEM_FIRST_SERIAL),
                lng(it, IN_ITEM_LAST_SERIAL),
@@ -282,7 +304,8 @@ int bl08_post_serials(double cost) {
     char number[24] = {};
     (void)dd_get_field(2, BL_SER_NUMBER.number, number, bs);
     std::int32_t rec = 0;
-    if (const int rc = bl08_find_or_add_serial(number, ln.item, &rec); rc != RC_OK) return rc;
+    if (const int rc = bl08_find_or_add_serial(0, number, cost, ln.item, &rec); rc != RC_OK)
+      return rc;
     set_long(s, IN_SER_SALE_DATE, ln.date);
     (void)dd_put_field(2, IN_SER_CUSTOMER_NAME.number, bl08->customer_name, s);
     (void)dd_put_field(2, IN_SER_CUSTOMER.number, bl08->customer, s);
@@ -493,9 +516,11 @@ int bl08_kit_cost(double* out, double q) {
 }
 
 // Posts the kit's components at quantity q, depth first: a component that
-// is not a kit leaves on-hand, is costed from its layers, its warehouse
-// posted and a kind-1 'C' transaction written; a kit component takes the
-// sold quantities alone. 0 or a code.
+// is not a kit leaves on-hand and is costed from its layers; then either
+// its serial numbers are entered (each with its warehouse record and
+// transaction) or, when none are asked, its warehouse is posted and a
+// kind-1 'C' transaction written. A kit component takes the sold
+// quantities alone. 0 or a code.
 int bl08_post_kit_components(double q) {
   const int it = in(IN_FILE_ITEMS);
   const double line_cogs = ln.cogs;
@@ -511,6 +536,13 @@ int bl08_post_kit_components(double q) {
         double unit = 0;
         if (const int r = bl08_cost_of_sale(&unit, c, item); r != RC_OK) return r;
         const double extended = bl08_round_setting(ln.cogs, 1);
+        if (const int r = get(it, item); r != RC_OK) return r;
+        int entered = 0;
+        if (lng(it, IN_ITEM_FIRST_SERIAL) != 0) {
+          entered = bl08_enter_component_serials(c, unit, item);
+          if (entered > 0) return entered;
+        }
+        if (entered != 0) return RC_OK;
         if (const int r = get(it, item); r != RC_OK) return r;
         if (const int r = bl08_post_warehouse(it, c, item, IN_STOCK_KIND_ITEM_WAREHOUSE);
             r != RC_OK)
@@ -567,13 +599,23 @@ void count_serials(std::int32_t* all, std::int32_t* missing, std::int32_t* no_wh
 // 0, or 1 with message 31 naming the file that is short.
 namespace {
 // What a kit line's components write: transactions, stock records
-// (warehouse records missing, layers of a return without layers) and "B"
-// commitments at every depth; *waits when a component needs its serial
-// numbers entered. 0, a read's code, or 1 after message 610.
+// (warehouse records missing, layers of a return without layers), serial
+// records and "B" commitments at every depth. A component whose serial
+// numbers are entered counts its quantity rounded up, each number entered
+// being a transaction, a serial record that may be new and a warehouse
+// record of it that may be new. 0, a read's code, or 1 after message 610.
 struct KitNeeds {
-  std::int32_t transactions = 0, stock = 0, components = 0;
-  bool waits = false;
+  std::int32_t transactions = 0, stock = 0, serials = 0, components = 0;
 };
+
+// Whether the component in the items buffer has its serial numbers
+// entered at quantity c.
+bool enters_serials(double c) {
+  const int it = in(IN_FILE_ITEMS);
+  return bl08->use_serials != 0 && c != 0 && lng(it, IN_ITEM_FIRST_SERIAL) != 0 &&
+         lng(it, IN_ITEM_FIRST_WAREHOUSE) == 0;
+}
+
 int count_kit(KitNeeds* n) {
   if (bl08->use_components == 0) return RC_OK;
   const int it = in(IN_FILE_ITEMS);
@@ -583,15 +625,18 @@ int count_kit(KitNeeds* n) {
       [n, it](std::int32_t, double c, bool is_kit) {
         ++n->components;
         if (is_kit) return RC_OK;
-        ++n->transactions;
         if (bl08->fifo != 0 && c < 0 && lng(it, IN_ITEM_FIRST_LAYER) == 0) ++n->stock;
+        const bool warehouses = bl08->use_warehouses != 0 && ln.warehouse != 0;
+        if (enters_serials(c)) {
+          const auto numbers = static_cast<std::int32_t>(std::ceil(std::fabs(c)));
+          n->transactions += numbers;
+          n->serials += numbers;
+          if (warehouses) n->stock += numbers;
+          return RC_OK;
+        }
+        ++n->transactions;
         std::int32_t before = 0;
-        if (bl08->use_warehouses != 0 && ln.warehouse != 0 &&
-            find_warehouse(it, IN_ITEM_FIRST_WAREHOUSE, &before) == 0)
-          ++n->stock;
-        if (bl08->use_serials != 0 && lng(it, IN_ITEM_FIRST_SERIAL) != 0 &&
-            lng(it, IN_ITEM_FIRST_WAREHOUSE) == 0)
-          n->waits = true;
+        if (warehouses && find_warehouse(it, IN_ITEM_FIRST_WAREHOUSE, &before) == 0) ++n->stock;
         return RC_OK;
       },
       &bad);
@@ -618,9 +663,10 @@ int bl08_check_in_capacity() {
     const Need needs[] = {
         {IN_FILE_TRANSACTIONS, bl08->keep_history != 0 ? 2 + k.transactions : 0},
         {IN_FILE_ITEM_STOCK, k.stock},
+        {IN_FILE_SERIALS, k.serials},
         {IN_FILE_COMMITMENTS, commits ? 1 + k.components : 0},
     };
-    const int rc = check_needs(needs, 3);
+    const int rc = check_needs(needs, 4);
     (void)get(it, ln.item);
     return rc;
   }
@@ -796,17 +842,7 @@ int bl08_post_lines_in() {
       n = next;
       continue;
     }
-    const int it = in(IN_FILE_ITEMS);
-    if (const int rc = get(it, ln.item); rc != RC_OK) return rc;
-    if (letter(it, IN_ITEM_IS_KIT) == 'Y') {
-      // A kit whose components need serial numbers entered waits, unmarked.
-      KitNeeds k;
-      if (const int rc = count_kit(&k); rc != RC_OK) return rc;
-      if (k.waits) {
-        n = next;
-        continue;
-      }
-    }
+    if (const int rc = get(in(IN_FILE_ITEMS), ln.item); rc != RC_OK) return rc;
     bl08_load_unit_class();
     (void)get(l, n);
     convert_line();

@@ -463,6 +463,18 @@ void open_receivables() {
   (void)dd_open_files(AR_MODULE, oe52.set.ar_company, list);
 }
 
+}  // namespace
+
+void oe52_open_files() {
+  oe_clear_slots();
+  open_order_files();
+  open_inventory();
+  open_purchasing();
+  open_receivables();
+}
+
+namespace {
+
 void bind_screen() {
   Oe52Selection& s = oe52.sel;
   void* const texts[] = {s.order_from,  s.order_to,  s.customer_from,
@@ -530,11 +542,7 @@ void KXOE52() {
   oe52.set.today = date_to_day(ses_work_date_text);
   (void)form_load_screens();
   oe52.screen = true;
-  oe_clear_slots();
-  open_order_files();
-  open_inventory();
-  open_purchasing();
-  open_receivables();
+  oe52_open_files();
   bind_screen();
   oe52_set_defaults();
   resume();

@@ -108,6 +108,12 @@ struct Oe52State {
 
 extern Oe52State oe52;
 
+// Start-up's files: the order files, and those of each linked module, into
+// the tables of oe/oe_access.h (ses_company the order-entry company); the
+// links, the inventory settings and purchasing's free records into
+// oe52.set.
+void oe52_open_files();
+
 // The selection's start values: texts from blanks to 'z', dates from 0 to
 // the last day.
 void oe52_set_defaults();

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -183,6 +184,22 @@ class DropShip : public ::testing::Test {
   }
   std::string request_file() const { return demo_.user() + "WORK00.DAT"; }
 
+  // This process as one station of the routines, without screens.
+  void open_routines() {
+    rec_close_all();
+    for (LockEntry*& p : lock_table) p = nullptr;
+    std::memcpy(ses_module_code, "KXOE", 5);
+    std::memcpy(ses_company, "01", 3);
+    oe52 = Oe52State{};
+    oe52_open_files();
+    oe52_set_defaults();
+    oe52.set.today = 38117;
+  }
+  static void read_into(int slot, std::int32_t record) {
+    std::int32_t n = record;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'G'), RC_OK);
+  }
+
   // "Create" with the ranges (typed texts, RTN for the rest) and Y: the
   // request the run left.
   std::string select(const std::string& ranges = "", const std::string& after = "") {
@@ -327,6 +344,224 @@ TEST_F(DropShip, TwoLinesOfOneVendorCustomerAndShipToMakeOnePurchaseOrder) {
   EXPECT_EQ(drop(2), 'C');
   std::string check;
   EXPECT_EQ(demo_.check(&check), 0) << check;
+}
+
+// Each case changes one thing of order 1001 or its line 1 (in the buffers,
+// nothing written) or one bound, and says whether the order and the line
+// qualify. Bounds are inclusive, texts compare as bytes, dates as days.
+TEST_F(DropShip, WhichOrdersAndLinesQualify) {
+  open_routines();
+  const int h = oe_slot[OE_FILE_ORDER_HEADERS], l = oe_slot[OE_FILE_ORDER_LINES];
+  using Change = std::function<void(Oe52Selection&)>;
+  auto line_text = [&](FieldRef f, const char* v) {
+    return [=](Oe52Selection&) { ASSERT_EQ(dd_put_field(f.group, f.number, v, l), RC_OK); };
+  };
+  auto line_long = [&](FieldRef f, std::int32_t v) {
+    return [=](Oe52Selection&) { ASSERT_EQ(dd_put_field(f.group, f.number, &v, l), RC_OK); };
+  };
+  struct Case {
+    const char* what;
+    Change change;
+    bool order;
+    Oe52Line line;
+  };
+  const Case cases[] = {
+      {"as it is", [](Oe52Selection&) {}, true, Oe52Line::Taken},
+      {"order not drop ship",
+       [&](Oe52Selection&) { ASSERT_EQ(dd_put_field(2, OE_HDR_DROP_SHIP.number, "N", h), 0); },
+       false, Oe52Line::Taken},
+      {"text line", line_long(OE_LINE_ITEM_REC, 0), true, Oe52Line::PassedOver},
+      {"non-inventory line", line_long(OE_LINE_ITEM_REC, -1), true, Oe52Line::PassedOver},
+      {"line not drop ship", line_text(OE_LINE_DROP_SHIP, "N"), true, Oe52Line::PassedOver},
+      {"line ordered already", line_text(OE_LINE_DROP_SHIP, "C"), true, Oe52Line::PassedOver},
+      {"blank vendor", line_text(OE_LINE_VENDOR, ""), true, Oe52Line::PassedOver},
+      {"vendor not on file", line_text(OE_LINE_VENDOR, "V09999"), true, Oe52Line::UnknownVendor},
+      {"order from = its number", [](Oe52Selection& s) { std::strcpy(s.order_from, "    1001"); },
+       true, Oe52Line::Taken},
+      {"order to below it", [](Oe52Selection& s) { std::strcpy(s.order_to, "    1000"); }, false,
+       Oe52Line::Taken},
+      {"customer to = its number", [](Oe52Selection& s) { std::strcpy(s.customer_to, "100001"); },
+       true, Oe52Line::Taken},
+      {"customer from above it", [](Oe52Selection& s) { std::strcpy(s.customer_from, "100002"); },
+       false, Oe52Line::Taken},
+      {"name to lower case: above upper case",
+       [](Oe52Selection& s) { std::strcpy(s.name_to, "acme                          "); }, true,
+       Oe52Line::Taken},
+      {"name to one byte below",
+       [](Oe52Selection& s) { std::strcpy(s.name_to, "ACME HARDWARD                 "); }, false,
+       Oe52Line::Taken},
+      {"order date from = its day", [](Oe52Selection& s) { s.date_from = 38117; }, true,
+       Oe52Line::Taken},
+      {"order date from the next day", [](Oe52Selection& s) { s.date_from = 38118; }, false,
+       Oe52Line::Taken},
+      {"ship date to = its day", [](Oe52Selection& s) { s.ship_to = 38120; }, true,
+       Oe52Line::Taken},
+      {"ship date to the day before", [](Oe52Selection& s) { s.ship_to = 38119; }, false,
+       Oe52Line::Taken},
+      {"vendor from = it", [](Oe52Selection& s) { std::strcpy(s.vendor_from, "V00001"); }, true,
+       Oe52Line::Taken},
+      {"vendor to below it", [](Oe52Selection& s) { std::strcpy(s.vendor_to, "V00000"); }, true,
+       Oe52Line::PassedOver},
+      {"line date to = its day", [](Oe52Selection& s) { s.line_to = 38117; }, true,
+       Oe52Line::Taken},
+      {"line date from the next day", [](Oe52Selection& s) { s.line_from = 38118; }, true,
+       Oe52Line::PassedOver},
+      {"item from = it",
+       [](Oe52Selection& s) { std::strcpy(s.item_from, "WIDGET-100           "); }, true,
+       Oe52Line::Taken},
+      {"item from just above it",
+       [](Oe52Selection& s) { std::strcpy(s.item_from, "WIDGET-100!          "); }, true,
+       Oe52Line::PassedOver},
+      {"second code to = it", [](Oe52Selection& s) { std::strcpy(s.code_to, "WIDG-1         "); },
+       true, Oe52Line::Taken},
+      {"second code to below it",
+       [](Oe52Selection& s) { std::strcpy(s.code_to, "WIDG-0         "); }, true,
+       Oe52Line::PassedOver},
+  };
+  for (const Case& c : cases) {
+    oe52_set_defaults();
+    read_into(h, 1);
+    read_into(l, 1);
+    c.change(oe52.sel);
+    EXPECT_EQ(oe52_order_qualifies(), c.order) << c.what;
+    EXPECT_EQ(oe52_line_qualifies(), c.line) << c.what;
+  }
+}
+
+// A vendor not on file is listed in group 3 and its line stays 'Y'; the
+// other line is ordered.
+TEST_F(DropShip, AnUnknownVendorIsListedAndItsLineStaysPending) {
+  set_line(2, OE_LINE_VENDOR, "V09999");
+  con_.clear_output();
+  (void)select("", "\r");  // RTN to "Please Enter RTN To Continue:"
+  EXPECT_NE(con_.output().find("V09999"), std::string::npos);
+  EXPECT_NE(con_.output().find("Please Enter RTN To Continue:"), std::string::npos);
+  EXPECT_EQ(work_lines(), (std::vector<std::int32_t>{1}));
+  (void)sort_and_create();
+  EXPECT_EQ(in_use(PO_MODULE, PO_FILE_PO_LINES), (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(drop(1), 'C');
+  EXPECT_EQ(drop(2), 'Y');
+}
+
+// Group 3's 54 positions: the 55th vendor goes unlisted, its line passed
+// over all the same.
+TEST_F(DropShip, AtMostFiftyFourVendorsAreListed) {
+  open_routines();
+  for (int i = 0; i < 60; ++i) {
+    char v[8];
+    std::snprintf(v, sizeof v, "X%05d", i);
+    oe52_list_unknown(v);
+    oe52_list_unknown(v);  // a vendor is listed once
+  }
+  EXPECT_EQ(oe52.unknown_count, OE52_UNKNOWN_ROWS);
+  EXPECT_STREQ(oe52.unknown[53], "X00053");
+}
+
+// Line 2 ships to ship-to 1 of the customer: a second purchase order, which
+// takes that ship-to's address.
+TEST_F(DropShip, TwoShipTosMakeTwoPurchaseOrders) {
+  make_drop_ship(2, "V00001", 1);
+  (void)select();
+  (void)sort_and_create();
+  ASSERT_EQ(in_use(PO_MODULE, PO_FILE_PO_HEADERS), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(get<std::int32_t>(PO_MODULE, 3, 1, PO_HDR_FIRST_LINE), 1);
+  EXPECT_EQ(get<std::int32_t>(PO_MODULE, 3, 1, PO_HDR_LAST_LINE), 1);
+  EXPECT_EQ(get<std::int32_t>(PO_MODULE, 3, 2, PO_HDR_FIRST_LINE), 2);
+  EXPECT_EQ(get<std::int32_t>(PO_MODULE, 4, 2, PO_LINE_HEADER), 2);
+  EXPECT_DOUBLE_EQ(get<double>(PO_MODULE, 3, 1, PO_HDR_TOTAL), 20.0);
+  EXPECT_DOUBLE_EQ(get<double>(PO_MODULE, 3, 2, PO_HDR_TOTAL), 8.0);
+  EXPECT_EQ(text(PO_MODULE, 3, 2, PO_HDR_NUMBER), "    5002");
+  EXPECT_EQ(text(PO_MODULE, 3, 0, PO_CTL_NEXT_PO_NUMBER), "    5003");
+  EXPECT_EQ(text(PO_MODULE, 3, 2, PO_HDR_SHIP_NAME), "ACME HARDWARE WAREHOUSE");
+  EXPECT_EQ(text(PO_MODULE, 3, 2, FieldRef{2, 32}), "80226");
+}
+
+// The ship-to address of a purchase order by the line's ship-to number:
+// each case orders line 1 alone once more (a new purchase order).
+TEST_F(DropShip, TheShipToAddressByTheLinesShipToNumber) {
+  set_line(2, OE_LINE_DROP_SHIP, "N");
+  struct Case {
+    const char* what;
+    std::uint8_t order_ship_to, line_ship_to;
+    const char* name;
+    const char* zip;
+    const char* phone;
+  };
+  const Case cases[] = {
+      {"none", 0, 0, "ACME HARDWARE", "62701", "555-1001"},
+      {"the order's own", 2, 2, "ACME HARDWARE", "62701", "555-1001"},
+      {"another found", 0, 2, "ACME HARDWARE DOWNTOWN", "29601", ""},
+      {"another not found", 0, 9, "ACME HARDWARE", "62701", "555-1001"},
+  };
+  std::int32_t po = 0;
+  for (const Case& c : cases) {
+    set_header(1, OE_HDR_SHIP_TO_NUMBER, &c.order_ship_to);
+    make_drop_ship(1, "V00001", c.line_ship_to);
+    (void)select();
+    (void)sort_and_create();
+    ++po;
+    ASSERT_EQ(in_use(PO_MODULE, PO_FILE_PO_HEADERS).size(), static_cast<std::size_t>(po)) << c.what;
+    EXPECT_EQ(text(PO_MODULE, 3, po, PO_HDR_SHIP_NAME), c.name) << c.what;
+    EXPECT_EQ(text(PO_MODULE, 3, po, FieldRef{2, 32}), c.zip) << c.what;
+    EXPECT_EQ(text(PO_MODULE, 3, po, PO_HDR_SHIP_PHONE), c.phone) << c.what;
+  }
+}
+
+// ---- purchase-order numbers ----
+
+TEST_F(DropShip, NumbersFromTheControlRecord) {
+  const struct {
+    const char* stored;
+    const char* taken;
+    const char* left;
+  } cases[] = {
+      {"", "       1", "       2"},
+      {"00000099", "00000099", "00000100"},
+      {"    5001", "    5001", "    5002"},
+  };
+  for (const auto& c : cases) {
+    set_field(PO_MODULE, PO_FILE_PO_HEADERS, 0, PO_CTL_NEXT_PO_NUMBER, c.stored);
+    open_routines();
+    char number[9] = {};
+    ASSERT_EQ(oe52_take_po_number(number), RC_OK) << c.stored;
+    EXPECT_STREQ(number, c.taken);
+    rec_close_all();
+    EXPECT_EQ(text(PO_MODULE, 3, 0, PO_CTL_NEXT_PO_NUMBER), std::string(c.left)) << c.stored;
+  }
+}
+
+// Two stations taking numbers at once never get the same one: the second
+// station writes its numbers into a file, the first keeps its own.
+TEST_F(DropShip, TwoStationsTakingNumbersAtOnceGetDistinctOnes) {
+  const std::string theirs = demo_.user() + "THEIRS.TXT";
+  constexpr int kEach = 40;
+  ChildStation other([&](ChildStation& me) {
+    open_routines();
+    std::ofstream out(theirs);
+    me.signal();
+    (void)me.await();
+    for (int i = 0; i < kEach; ++i) {
+      char number[9] = {};
+      if (oe52_take_po_number(number) != RC_OK) return 1;
+      out << number << "\n";
+    }
+    return 0;
+  });
+  open_routines();
+  ASSERT_NE(other.await(), 0);
+  other.signal();
+  std::set<std::string> numbers;
+  for (int i = 0; i < kEach; ++i) {
+    char number[9] = {};
+    ASSERT_EQ(oe52_take_po_number(number), RC_OK);
+    numbers.insert(number);
+  }
+  ASSERT_EQ(other.join(), 0);
+  std::ifstream in(theirs);
+  for (std::string n; std::getline(in, n);) numbers.insert(n);
+  EXPECT_EQ(numbers.size(), static_cast<std::size_t>(2 * kEach));
+  rec_close_all();
+  EXPECT_EQ(text(PO_MODULE, 3, 0, PO_CTL_NEXT_PO_NUMBER), "    5081");
 }
 
 }  // namespace

@@ -141,9 +141,11 @@ double oe52_line_quantity(double ordered, double billed, double backordered);
 // in `work_slot`. 0 with *count, or the write's code.
 [[nodiscard]] int oe52_write_work(int work_slot, std::int32_t* count);
 
-// The capacity check over the sorted records: 0, or 179 after message 179
-// (section 0) naming "KXPO%s03.DAT", "...04.DAT" or "...05.DAT" (the later
-// file when several are short); a read's code.
+// The capacity check over the sorted records, counting one header per new
+// purchase order and one line and one history record per record: 0, or 179
+// after message 179 (section 0) naming "KXPO%s03.DAT", "...04.DAT" or
+// "...05.DAT", the file whose count first goes past its free records (the
+// later file when several do at the same record); a read's code.
 [[nodiscard]] int oe52_check_capacity(int work_slot, std::int32_t count);
 
 // Creates the purchase orders from the sorted records 1..count. 0, or the

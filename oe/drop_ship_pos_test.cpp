@@ -38,10 +38,12 @@
 #include "oe/oe_records.h"
 #include "oe/oe_round.h"
 #include "oe/oe_unit.h"
+#include "platform/os_calls.h"
 #include "platform/os_clock.h"
 #include "sort/sort.h"
 #include "sort/sort_request.h"
 #include "tests/support/dialog_console.h"
+#include "tests/support/harness.h"
 #include "tests/support/program_run.h"
 #include "tests/support/station.h"
 
@@ -562,6 +564,357 @@ TEST_F(DropShip, TwoStationsTakingNumbersAtOnceGetDistinctOnes) {
   EXPECT_EQ(numbers.size(), static_cast<std::size_t>(2 * kEach));
   rec_close_all();
   EXPECT_EQ(text(PO_MODULE, 3, 0, PO_CTL_NEXT_PO_NUMBER), "    5081");
+}
+
+// ---- costs and units ----
+
+// WIDGET-100 (item 1) bought from V00001, whose vendor record (stock record
+// 6) costs 2.00, or from a vendor without one (item 103 = 2.10).
+TEST_F(DropShip, TheCostFromTheVendorRecordOrTheItem) {
+  struct Case {
+    const char* what;
+    const char* vendor;
+    bool inventory, vendor_records;
+    double stock_cost, unit_cost, amount;
+  };
+  const Case cases[] = {
+      {"the vendor's record", "V00001", true, true, 2.0, 2.0, 12.0},
+      {"no record of that vendor", "V00009", true, true, 2.1, 2.1, 12.6},
+      {"vendor records not kept", "V00001", true, false, 2.1, 2.1, 12.6},
+      {"inventory not linked", "V00001", false, true, 0, 0, 0},
+  };
+  open_routines();
+  for (const Case& c : cases) {
+    oe52.set.inventory = c.inventory;
+    oe52.set.vendor_records = c.vendor_records;
+    Oe52Costing k;
+    ASSERT_EQ(oe52_cost_line(1, c.vendor, 6, &k), RC_OK) << c.what;
+    EXPECT_DOUBLE_EQ(k.stock_qty, 6) << c.what;
+    EXPECT_DOUBLE_EQ(k.purchase_qty, 6) << c.what;
+    EXPECT_DOUBLE_EQ(k.stock_cost, c.stock_cost) << c.what;
+    EXPECT_DOUBLE_EQ(k.unit_cost, c.unit_cost) << c.what;
+    EXPECT_DOUBLE_EQ(k.amount, c.amount) << c.what;
+  }
+}
+
+// The item's unit class (record 3, made factor f and direction d) gives the
+// stock quantity S, the vendor's purchase class (record 4) the purchase
+// quantity P and the cost in that unit; the vendor record costs 24.00.
+TEST_F(DropShip, UnitsOfTheItemAndOfTheVendor) {
+  struct Case {
+    double item_factor;
+    std::uint8_t item_direction;
+    double buy_factor;
+    std::uint8_t buy_direction;
+    double s, p, cost, amount;
+  };
+  const Case cases[] = {
+      {0, 0, 12, 0, 6, 0.5, 288, 144},  // bought by the dozen
+      {0, 0, 12, 1, 6, 72, 2, 144},     // bought by the twelfth
+      {0, 0, 0, 0, 6, 6, 24, 144},      // a factor of 0 converts nothing
+      {12, 0, 0, 0, 0.5, 0.5, 24, 12},  // the item stocked by the dozen
+      {12, 1, 12, 1, 72, 864, 2, 1728},
+  };
+  const std::uint8_t item_class = 3, buy_class = 4;
+  const double vendor_cost = 24;
+  set_field(IN_MODULE, IN_FILE_ITEMS, 1, IN_ITEM_UNIT_CLASS, &item_class);
+  set_field(IN_MODULE, IN_FILE_ITEM_STOCK, 6, IN_STOCK_LEVEL, &buy_class);
+  set_field(IN_MODULE, IN_FILE_ITEM_STOCK, 6, IN_STOCK_AMOUNT, &vendor_cost);
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.item_factor) + "/" +
+                             std::to_string(c.item_direction) + " " + std::to_string(c.buy_factor) +
+                             "/" + std::to_string(c.buy_direction);
+    set_field(IN_MODULE, IN_FILE_UNIT_CLASSES, 3, IN_UNIT_FACTOR, &c.item_factor);
+    set_field(IN_MODULE, IN_FILE_UNIT_CLASSES, 3, IN_UNIT_DIRECTION, &c.item_direction);
+    set_field(IN_MODULE, IN_FILE_UNIT_CLASSES, 4, IN_UNIT_FACTOR, &c.buy_factor);
+    set_field(IN_MODULE, IN_FILE_UNIT_CLASSES, 4, IN_UNIT_DIRECTION, &c.buy_direction);
+    open_routines();
+    Oe52Costing k;
+    ASSERT_EQ(oe52_cost_line(1, "V00001", 6, &k), RC_OK) << what;
+    EXPECT_DOUBLE_EQ(k.stock_qty, c.s) << what;
+    EXPECT_DOUBLE_EQ(k.purchase_qty, c.p) << what;
+    EXPECT_DOUBLE_EQ(k.unit_cost, c.cost) << what;
+    EXPECT_DOUBLE_EQ(k.amount, c.amount) << what;
+    rec_close_all();
+  }
+}
+
+// FIFO costing of an item without a record of the vendor: layers of 3 at
+// 10.00 and 5 at 12.00 chained from item 28/29.
+class DropShipLayers : public DropShip {
+ protected:
+  void SetUp() override {
+    DropShip::SetUp();
+    const std::uint8_t fifo = 1;
+    set_field(IN_MODULE, IN_FILE_ITEMS, 0, IN_CTL_FIFO_COSTING, &fifo);
+    const int stock = open(IN_MODULE, IN_FILE_ITEM_STOCK);
+    first_ = add_layer(stock, 3, 10, 0);
+    second_ = add_layer(stock, 5, 12, first_);
+    rec_close_all();
+    set_field(IN_MODULE, IN_FILE_ITEM_STOCK, first_, IN_STOCK_NEXT, &second_);
+    set_field(IN_MODULE, IN_FILE_ITEMS, 1, IN_ITEM_FIRST_LAYER, &first_);
+    set_field(IN_MODULE, IN_FILE_ITEMS, 1, IN_ITEM_LAST_LAYER, &second_);
+  }
+  static std::int32_t add_layer(int stock, double qty, double cost, std::int32_t prev) {
+    EXPECT_EQ(dd_clear_group(REC_GROUP_DATA, stock), RC_OK);
+    const std::int32_t item = 1, none = 0;
+    EXPECT_EQ(dd_put_field(2, IN_STOCK_OWNER.number, &item, stock), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_STOCK_QTY.number, &qty, stock), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_STOCK_AMOUNT.number, &cost, stock), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_STOCK_NEXT.number, &none, stock), RC_OK);
+    EXPECT_EQ(dd_put_field(2, IN_STOCK_PREV.number, &prev, stock), RC_OK);
+    std::int32_t n = 0;
+    EXPECT_EQ(rec_op(REC_GROUP_DATA, &n, stock, 'A'), RC_OK);
+    return n;
+  }
+  bool layer_in_use(std::int32_t r) {
+    const int stock = open(IN_MODULE, IN_FILE_ITEM_STOCK);
+    const bool used = rec_is_free(r, stock) == RC_IN_USE;
+    rec_close_all();
+    return used;
+  }
+  Oe52Costing cost(double quantity) {
+    open_routines();
+    EXPECT_TRUE(oe52.set.fifo);
+    Oe52Costing k;
+    EXPECT_EQ(oe52_cost_line(1, "V00009", quantity, &k), RC_OK);
+    rec_close_all();
+    return k;
+  }
+  std::int32_t first_ = 0, second_ = 0;
+};
+
+TEST_F(DropShipLayers, FourTakeTheFirstLayerWholeAndOneOfTheSecond) {
+  const Oe52Costing k = cost(4);
+  EXPECT_DOUBLE_EQ(k.unit_cost, 10.5);  // (3 x 10.00 + 1 x 12.00) / 4
+  EXPECT_DOUBLE_EQ(k.amount, 42.0);
+  EXPECT_FALSE(layer_in_use(first_));
+  EXPECT_EQ(get<std::int32_t>(IN_MODULE, 1, 1, IN_ITEM_FIRST_LAYER), second_);
+  EXPECT_EQ(get<std::int32_t>(IN_MODULE, 1, 1, IN_ITEM_LAST_LAYER), second_);
+  EXPECT_EQ(get<std::int32_t>(IN_MODULE, 6, second_, IN_STOCK_PREV), 0);
+  EXPECT_DOUBLE_EQ(get<double>(IN_MODULE, 6, second_, IN_STOCK_QTY), 4.0);
+  std::string check;
+  EXPECT_EQ(demo_.check(&check), 0) << check;
+}
+
+TEST_F(DropShipLayers, BeyondTheLayersAtTheItemsCost) {
+  const Oe52Costing k = cost(10);  // 3 x 10 + 5 x 12 + 2 x 2.10 (item 100)
+  EXPECT_DOUBLE_EQ(k.unit_cost, 9.42);
+  EXPECT_FALSE(layer_in_use(first_));
+  EXPECT_FALSE(layer_in_use(second_));
+  EXPECT_EQ(get<std::int32_t>(IN_MODULE, 1, 1, IN_ITEM_FIRST_LAYER), 0);
+  EXPECT_EQ(get<std::int32_t>(IN_MODULE, 1, 1, IN_ITEM_LAST_LAYER), 0);
+}
+
+TEST_F(DropShipLayers, NothingToStockUsesNoLayerAndTakesTheAverageCost) {
+  const Oe52Costing k = cost(0);
+  EXPECT_DOUBLE_EQ(k.unit_cost, 2.1);
+  EXPECT_TRUE(layer_in_use(first_));
+  EXPECT_DOUBLE_EQ(get<double>(IN_MODULE, 6, first_, IN_STOCK_QTY), 3.0);
+}
+
+// ---- the capacity check ----
+
+void set_free(DemoData& demo, int file, std::int32_t free_records) {
+  (void)demo;
+  int slot = -1;
+  FileListEntry list[] = {{static_cast<std::int16_t>(-file), DD_SHARED, &slot}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files(PO_MODULE, "01", list), RC_OK);
+  RecordFileHeader h{};
+  ASSERT_EQ(rec_read_header(&h, slot), RC_OK);
+  h.in_use = h.capacity - free_records;
+  ASSERT_EQ(rec_write_header(&h, slot), RC_OK);
+  rec_close_all();
+}
+
+// The run needs one header, two lines and two history records: too few
+// free records in any of the three files gives 179 naming the file whose
+// count first goes past its free records (the later file when several do
+// at the same record), nothing is created and the work file goes.
+TEST_F(DropShip, TooFewFreeRecordsNameTheFileAndCreateNothing) {
+  struct Case {
+    std::int32_t headers, lines, history;
+    const char* named;
+  };
+  const Case cases[] = {
+      {0, 2, 2, "KXPO0103.DAT"}, {1, 1, 2, "KXPO0104.DAT"}, {1, 2, 1, "KXPO0105.DAT"},
+      {1, 1, 1, "KXPO0105.DAT"},  // lines and history short at the same record
+      {0, 1, 1, "KXPO0103.DAT"},  // the header is short at the first record
+  };
+  const std::int32_t capacity[] = {0, 0, 0, 300, 1000, 1000};
+  for (const Case& c : cases) {
+    set_free(demo_, PO_FILE_PO_HEADERS, c.headers);
+    set_free(demo_, PO_FILE_PO_LINES, c.lines);
+    set_free(demo_, PO_FILE_PO_EXTRA, c.history);
+    (void)select();
+    con_.clear_output();
+    (void)sort_and_create("\r");
+    EXPECT_NE(con_.output().find(std::string("Not Enough Free Records For This Run: ") + c.named),
+              std::string::npos)
+        << c.named;
+    EXPECT_FALSE(exists(work_file())) << c.named;
+    EXPECT_EQ(drop(1), 'Y') << c.named;
+    EXPECT_EQ(drop(2), 'Y') << c.named;
+    EXPECT_EQ(text(PO_MODULE, 3, 0, PO_CTL_NEXT_PO_NUMBER), "    5001") << c.named;
+    for (int f : {PO_FILE_PO_HEADERS, PO_FILE_PO_LINES, PO_FILE_PO_EXTRA})
+      set_free(demo_, f, capacity[f]);
+    EXPECT_TRUE(in_use(PO_MODULE, PO_FILE_PO_HEADERS).empty()) << c.named;
+    EXPECT_TRUE(in_use(PO_MODULE, PO_FILE_PO_LINES).empty()) << c.named;
+  }
+  // With just enough room the run is made.
+  set_free(demo_, PO_FILE_PO_HEADERS, 1);
+  set_free(demo_, PO_FILE_PO_LINES, 2);
+  set_free(demo_, PO_FILE_PO_EXTRA, 2);
+  (void)select();
+  (void)sort_and_create();
+  EXPECT_EQ(drop(1), 'C');
+  EXPECT_EQ(drop(2), 'C');
+}
+
+// ---- the account ----
+
+// Line 1's account 4 is free in purchasing file 6 (accounts 1-3 of 20).
+class DropShipAccount : public DropShip {
+ protected:
+  void SetUp() override {
+    DropShip::SetUp();
+    set_line(2, OE_LINE_DROP_SHIP, "N");
+    const std::int16_t free_account = 4;
+    set_line(1, OE_LINE_SALES_ACCOUNT, &free_account);
+  }
+  std::vector<std::uint8_t> accounts() { return file_bytes("KXPO0106.DAT"); }
+};
+
+TEST_F(DropShipAccount, AFreeAccountIsAskedWithinItsRange) {
+  (void)select();
+  con_.clear_output();
+  // 21 is out of the range "1".."20"; 5 is in it but free; 2 is taken.
+  (void)sort_and_create("21\r5\r2\r");
+  EXPECT_NE(con_.output().find("Account Not On File"), std::string::npos);
+  EXPECT_NE(con_.output().find("Invalid Entry"), std::string::npos);
+  EXPECT_EQ(get<std::int16_t>(PO_MODULE, 4, 1, PO_LINE_ACCOUNT), 2);
+  EXPECT_EQ(get<std::int16_t>(PO_MODULE, 5, 1, PO_LINE_ACCOUNT), 2);
+  EXPECT_DOUBLE_EQ(get<double>(PO_MODULE, 6, 2, PO_ACCT_PURCHASES), 20.0);
+  EXPECT_DOUBLE_EQ(get<double>(PO_MODULE, 6, 1, PO_ACCT_PURCHASES), 0.0);
+  EXPECT_EQ(drop(1), 'C');
+}
+
+TEST_F(DropShipAccount, EscapeLeavesTheLineWithoutAnAccount) {
+  const auto before = accounts();
+  (void)select();
+  (void)sort_and_create(std::string(harness::kUp));
+  EXPECT_EQ(get<std::int16_t>(PO_MODULE, 4, 1, PO_LINE_ACCOUNT), 0);
+  EXPECT_EQ(accounts(), before);
+  EXPECT_EQ(drop(1), 'C');
+}
+
+TEST_F(DropShipAccount, WithNoAccountInUseNothingIsAsked) {
+  const int slot = open(PO_MODULE, PO_FILE_ACCOUNTS);
+  for (std::int32_t a = 1; a <= 3; ++a) {
+    std::int32_t n = a;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'G'), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, slot, 'D'), RC_OK);
+  }
+  rec_close_all();
+  const auto before = accounts();
+  (void)select();
+  EXPECT_NE(sort_and_create().find("KXOE0002.OVR"), std::string::npos);  // Quit read at the menu
+  EXPECT_EQ(get<std::int16_t>(PO_MODULE, 4, 1, PO_LINE_ACCOUNT), 0);
+  EXPECT_EQ(accounts(), before);
+  EXPECT_EQ(drop(1), 'C');
+}
+
+// ---- lines that change after the sort ----
+
+// A line set 'N' or deleted between the sort and the creating run gets no
+// purchase-order line; with none left no purchase order is started.
+TEST_F(DropShip, ALineChangedAfterTheSortIsPassedOver) {
+  (void)select();
+  set_line(1, OE_LINE_DROP_SHIP, "N");
+  (void)sort_and_create();
+  EXPECT_EQ(in_use(PO_MODULE, PO_FILE_PO_LINES), (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(get<std::int32_t>(PO_MODULE, 4, 1, PO_LINE_ITEM_REC), 7);
+  EXPECT_EQ(drop(1), 'N');
+
+  make_drop_ship(1, "V00001", 0);
+  set_line(2, OE_LINE_DROP_SHIP, "Y");
+  (void)select();
+  set_line(1, OE_LINE_VENDOR, "V00002");  // another vendor now
+  const int lines = open(OE_MODULE, OE_FILE_ORDER_LINES);
+  std::int32_t n = 2;
+  ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, lines, 'G'), RC_OK);
+  ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, lines, 'D'), RC_OK);
+  rec_close_all();
+  (void)sort_and_create();
+  EXPECT_EQ(in_use(PO_MODULE, PO_FILE_PO_HEADERS), (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(in_use(PO_MODULE, PO_FILE_PO_LINES), (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(text(PO_MODULE, 3, 0, PO_CTL_NEXT_PO_NUMBER), "    5002");
+  EXPECT_EQ(drop(1), 'Y');
+}
+
+// ---- two stations creating at once ----
+
+ChildStation* waiting_station = nullptr;
+bool told_waiting = false;
+int (*real_sleep)(long) = nullptr;
+
+// A station's first wait for a lock tells the test it is waiting.
+int sleep_and_tell(long nsec) {
+  if (!told_waiting && waiting_station != nullptr) {
+    told_waiting = true;
+    waiting_station->signal('w');
+  }
+  return real_sleep(nsec);
+}
+
+// Two stations create from the same sorted lines while a third holds line
+// 1: both wait on it, and once it is let go one creates from it while the
+// other waits on that one's lock and then finds the line ordered. Each
+// order line gets one purchase-order line, whichever station made it.
+TEST_F(DropShip, TwoStationsCreatingOverTheSameLinesOrderEachLineOnce) {
+  (void)select();
+  ASSERT_NE(run_program(SORT00).find("KXOE5202.OVR"), std::string::npos);
+  const std::string sorted = slurp(work_file());
+  ASSERT_EQ(sorted.size(), 3u * OE52_RECORD_SIZE);
+  const std::string copies[] = {demo_.user() + "W1.DAT", demo_.user() + "W2.DAT"};
+  for (const std::string& c : copies) std::ofstream(c, std::ios::binary) << sorted;
+  LockStation holder(OE_MODULE, "01", OE_FILE_ORDER_LINES);
+  ASSERT_TRUE(holder.hold(1));
+  auto station = [&](const std::string& copy) {
+    return [&, copy](ChildStation& me) {
+      open_routines();
+      int slot = -1;
+      if (rec_open(copy.c_str(), 1, &slot) != RC_OK) return 1;
+      waiting_station = &me;
+      real_sleep = os_calls.sleep_ns;
+      os_calls.sleep_ns = sleep_and_tell;
+      const int rc = oe52_create(slot, 2);
+      os_calls.sleep_ns = real_sleep;
+      return rc == RC_OK ? 0 : 2;
+    };
+  };
+  ChildStation b(station(copies[0]));
+  ChildStation c(station(copies[1]));
+  EXPECT_EQ(b.await(), 'w');
+  EXPECT_EQ(c.await(), 'w');
+  holder.release();
+  EXPECT_EQ(b.join(), 0);
+  EXPECT_EQ(c.join(), 0);
+  const auto po_lines = in_use(PO_MODULE, PO_FILE_PO_LINES);
+  ASSERT_EQ(po_lines.size(), 2u);
+  std::multiset<std::int32_t> items;
+  for (std::int32_t r : po_lines)
+    items.insert(get<std::int32_t>(PO_MODULE, 4, r, PO_LINE_ITEM_REC));
+  EXPECT_EQ(items, (std::multiset<std::int32_t>{1, 7}));
+  EXPECT_EQ(in_use(PO_MODULE, PO_FILE_PO_EXTRA).size(), 2u);
+  const std::size_t pos = in_use(PO_MODULE, PO_FILE_PO_HEADERS).size();
+  EXPECT_TRUE(pos == 1 || pos == 2) << pos;
+  EXPECT_DOUBLE_EQ(get<double>(IN_MODULE, 1, 1, IN_ITEM_QTY_ON_ORDER), 10.0);
+  EXPECT_DOUBLE_EQ(get<double>(PO_MODULE, 1, 1, PO_VEND_PURCHASES), 28.0);
+  EXPECT_EQ(drop(1), 'C');
+  EXPECT_EQ(drop(2), 'C');
+  std::string check;
+  EXPECT_EQ(demo_.check(&check), 0) << check;
 }
 
 }  // namespace

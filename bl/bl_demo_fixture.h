@@ -24,18 +24,25 @@
 #include "oe/oe_access.h"
 #include "oe/oe_linked.h"
 #include "oe/oe_tax.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/tmpdir.h"
 #include "tools/kit/kit.h"
 
 class BillingDemo : public ::testing::Test {
  protected:
   TempDir dir;
+  // Not 0: the data set keeps only the demo invoices up to this number
+  // (demo_keep_invoices_to), set by a test worked out on them.
+  int keep_invoices_to = 0;
 
   void SetUp() override {
     KitContext ctx;
     ASSERT_EQ(kit_prepare(ctx, dir.path(), "", true), 0);
     ASSERT_EQ(kit_run(ctx, false), 0);
     rec_close_all();
+    if (keep_invoices_to != 0) {
+      ASSERT_EQ(demo_keep_invoices_to(keep_invoices_to), RC_OK);
+    }
     bl_clear_slots();
     oe_clear_slots();
     oe_tax_forget();

@@ -2,7 +2,7 @@
 // added and taken out again, the credit warning, charges of a tax-exempt
 // invoice, master boxes merged and re-priced, the tax routine aimed at the
 // invoice while an order is in the order slots, and the demo invoices, whose
-// taxes and freight recomputed change no byte.
+// totals, taxes and freight recomputed change no byte.
 #include "bl/bl_pricing.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "bl/bl_demo_fixture.h"
 #include "lib/msg.h"
 #include "lib/ses.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/fake_console.h"
 
 namespace {
@@ -257,12 +258,28 @@ TEST_F(Pricing, RecomputingTheDemoInvoicesChangesNoByte) {
   for (int f = H; f <= B; ++f) before.push_back(file_bytes(f));
   RecordFileHeader hh{};
   ASSERT_EQ(rec_read_header(&hh, slot(H)), RC_OK);
-  ASSERT_EQ(hh.in_use, 2);
+  ASSERT_EQ(hh.in_use, kDemoInvoiceHeaders);
   for (std::int32_t r = 1; r <= hh.highest; ++r) {
     SCOPED_TRACE(r);
     get_record(H, r);
     bl_pricing.header_record = r;
     bl_pricing_note_exempt();
+    // Weight, merchandise and discount summed again from the lines, each
+    // line's net as its extension.
+    for (FieldRef f : {BL_HDR_WEIGHT, BL_HDR_MERCH_TOTAL, BL_HDR_DISCOUNT_TOTAL}) set(H, f, 0);
+    put_record(H, r);
+    for (std::int32_t l = lng(H, BL_HDR_FIRST_LINE); l != 0;) {
+      SCOPED_TRACE(l);
+      get_record(L, l);
+      ASSERT_EQ(bl04_load_line_values(), RC_OK);
+      EXPECT_EQ(bl_line_amounts.net, dbl(L, BL_LINE_EXTENSION));
+      const BlLineValues v = bl_line_values;
+      l = lng(L, BL_LINE_NEXT);
+      ASSERT_EQ(
+          bl04_add_line_totals(v.quantity, v.price, v.unit_weight, v.discount_pct, v.tax_flag, 0),
+          RC_OK);
+    }
+    get_record(H, r);
     ASSERT_EQ(bl04_recompute_taxes(), RC_OK);
     put_record(H, r);
     ASSERT_EQ(bl04_recompute_freight(), RC_OK);

@@ -31,6 +31,7 @@
 #include "lib/sys.h"
 #include "oe/oe_records.h"
 #include "platform/os_calls.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 #include "tests/support/station.h"
@@ -352,8 +353,10 @@ namespace {
 constexpr char kSure[] = "ARE YOU SURE";
 const std::string kUp = "\x1b[A";
 
+// On the demo's first two invoices.
 class DeleteInvoicesRun : public ::testing::Test {
  protected:
+  void SetUp() override { ASSERT_EQ(demo_keep_invoices_to(5002), RC_OK); }
   void TearDown() override { rec_close_all(); }
 
   // Record n of a file of the demo copy, one field set.

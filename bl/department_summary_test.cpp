@@ -25,6 +25,7 @@
 #include "lib/wk.h"
 #include "platform/os_clock.h"
 #include "sort/sort.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 
@@ -81,9 +82,13 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
+// On the demo's first two invoices.
 class DepartmentSummary : public ::testing::Test {
  protected:
-  void SetUp() override { os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0}); }
+  void SetUp() override {
+    ASSERT_EQ(demo_keep_invoices_to(5002), RC_OK);
+    os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0});
+  }
   void TearDown() override {
     os_clock_unfix();
     rec_close_all();

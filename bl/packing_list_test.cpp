@@ -18,6 +18,7 @@
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "platform/os_clock.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 
@@ -46,9 +47,13 @@ struct Selection {
   }
 };
 
+// On the demo's first two invoices.
 class PackingList : public ::testing::Test {
  protected:
-  void SetUp() override { os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0}); }
+  void SetUp() override {
+    ASSERT_EQ(demo_keep_invoices_to(5002), RC_OK);
+    os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0});
+  }
   void TearDown() override {
     os_clock_unfix();
     rec_close_all();

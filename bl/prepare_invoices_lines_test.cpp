@@ -30,6 +30,7 @@
 #include "lib/ses.h"
 #include "oe/oe_access.h"
 #include "oe/oe_linked.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -91,8 +92,11 @@ struct File {
   }
 };
 
+// On the demo's first two invoices: new lines, serial records and boxes
+// take the records after theirs.
 class Lines : public CiProgramTest<KXBL04> {
  protected:
+  void SetUp() override { ASSERT_EQ(demo_keep_invoices_to(5002), RC_OK); }
   static bool at_module_menu(const std::string& end) {
     return end == "P00" || end.ends_with("KXBL0002.OVR");
   }

@@ -37,6 +37,7 @@
 #include "lib/ses.h"
 #include "oe/oe_access.h"
 #include "oe/oe_linked.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/harness.h"
 #include "tests/support/station.h"
 
@@ -151,8 +152,10 @@ Bytes handoff(std::int32_t count, const char* name,
   return b;
 }
 
+// On the demo's first two invoices, 5003 the next number.
 class Prepare : public CiProgramTest<KXBL04> {
  protected:
+  void SetUp() override { ASSERT_EQ(demo_keep_invoices_to(5002), RC_OK); }
   std::string work_file() const { return demo_.user() + "KXBL00WK.DAT"; }
   void write_work_file(const Bytes& b) const {
     std::ofstream out(work_file(), std::ios::binary);
@@ -318,6 +321,7 @@ TEST_F(Prepare, AnInvoiceAnotherStationChangesCannotBeOpened) {
 // line file and takes the number after the first's.
 TEST(PrepareNumbers, TwoStationsTakeConsecutiveNumbers) {
   DemoData demo;
+  ASSERT_EQ(demo_keep_invoices_to(5002), RC_OK);
   std::memcpy(ses_company, "01", 3);
   auto open_lines = [] {
     bl_clear_slots();

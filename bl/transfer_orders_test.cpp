@@ -40,11 +40,13 @@ struct LineSpec {
   double weight = 1.0;
 };
 
+// On the demo's first two invoices, 5003 the next number.
 class Transfer : public BillingDemo {
  protected:
   FakeConsole con;
 
   void SetUp() override {
+    keep_invoices_to = 5002;
     BillingDemo::SetUp();
     for (int f : {1, 2, 3, 6, 7, 8, 9}) oe_slot[f] = open(OE_MODULE, f);
     bl_slot[BL_IDX_INVOICE_NUMBER] = open(BL_MODULE, BL_IDX_INVOICE_NUMBER);

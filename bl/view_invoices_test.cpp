@@ -23,6 +23,7 @@
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 #include "tests/support/station.h"
@@ -31,8 +32,10 @@ namespace {
 
 const std::string kUp = "\x1b[A";
 
+// On the demo's first two invoices.
 class ViewInvoices : public ::testing::Test {
  protected:
+  void SetUp() override { ASSERT_EQ(demo_keep_invoices_to(5002), RC_OK); }
   void TearDown() override { rec_close_all(); }
 
   // Keys typed in order; a label names the screen as it stood when the

@@ -64,6 +64,24 @@ class Orders : public ::testing::Test {
     std::memcpy(ses_module_code, "KXOE", 5);
     std::memcpy(ses_company, "01", 3);
     open();
+    drop_billed_commitments();
+  }
+  // The demo's commitments of order 1900, which billing posts from invoice
+  // 5006, taken out: these tests follow what order entry writes into an
+  // empty commitment file.
+  static void drop_billed_commitments() {
+    constexpr std::int32_t kHeavyWidget = 2;
+    RecordFileHeader h{};
+    ASSERT_EQ(rec_read_header(&h, commits()), RC_OK);
+    for (std::int32_t r = 1; r <= h.highest; ++r) {
+      if (rec_is_free(r, commits()) != RC_IN_USE) continue;
+      get(commits(), r);
+      std::int32_t n = r;
+      ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, commits(), 'D'), RC_OK);
+    }
+    set_lng(items(), kHeavyWidget, IN_ITEM_FIRST_COMMIT, 0);
+    set_lng(items(), kHeavyWidget, IN_ITEM_LAST_COMMIT, 0);
+    set_dbl(items(), kHeavyWidget, IN_ITEM_QTY_COMMITTED, 0);
   }
   void TearDown() override {
     lock_release_all();

@@ -119,8 +119,9 @@ TEST_F(BillingReportsEndToEnd, PrintedOnlyListsThePrintedInvoiceWithoutLines) {
   EXPECT_EQ(printed, golden("print_detail_printed.txt", printed));
   EXPECT_EQ(printed.find("    5001"), std::string::npos) << "an unprinted invoice was listed";
   EXPECT_NE(printed.find("    5002"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("    5006"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("Description"), std::string::npos) << "lines were listed";
-  EXPECT_NE(printed.find("Invoices      1 "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Invoices      2 "), std::string::npos) << printed;
 }
 
 TEST_F(BillingReportsEndToEnd, DepartmentSummaryWithItsBreakdownThroughTheSort) {

@@ -20,6 +20,7 @@
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmpdir.h"
 
@@ -141,8 +142,9 @@ TEST_F(PrepareInvoicesEndToEnd, HandOverAddChangeAndANewProcessSequence) {
   EXPECT_TRUE(t->wait_for("Prepare Invoices", 2000, 0)) << t->screen();
   EXPECT_TRUE(t->wait_for("1003", 1000, 20)) << t->screen();
 
-  // 1003's invoice 5003 taken: its header shown, its pages, the line menu.
-  step(*t, "Y\r", "5003", 2);
+  // 1003's invoice, the next number, taken: its header shown, its pages, the
+  // line menu.
+  step(*t, "Y\r", std::to_string(kDemoNextInvoice).c_str(), 2);
   EXPECT_TRUE(t->wait_for("100002", 2000, 3)) << t->screen();
   step(*t, "\r\r", "Name:", 5);  // the invoice number and order reference kept
   {
@@ -178,7 +180,7 @@ TEST_F(PrepareInvoicesEndToEnd, HandOverAddChangeAndANewProcessSequence) {
   // Change finds the passed invoice by its number (the Change/Edit code).
   step(*t, "C\r", "Authorization For Change/Edit", 22);
   step(*t, "4321\r", "Invoice:", 2);
-  step(*t, "5004\r", "BAYSIDE SUPPLY", 3);
+  step(*t, std::to_string(kDemoNextInvoice + 1) + "\r", "BAYSIDE SUPPLY", 3);
   step(*t, "\r", "Name:", 5);
   through_pages(*t);
   step(*t, "Q\r", "Invoice:", 2);
@@ -188,12 +190,12 @@ TEST_F(PrepareInvoicesEndToEnd, HandOverAddChangeAndANewProcessSequence) {
   {
     Records invoices(dir_.path(), "KXBL", 1);
     ASSERT_EQ(invoices.rc(), 0);
-    ASSERT_EQ(invoices.highest(), 5);
-    ASSERT_TRUE(invoices.get(3));
-    EXPECT_EQ(invoices.text(124), "    5003");
+    ASSERT_EQ(invoices.highest(), kDemoInvoiceHeaders + 3);
+    ASSERT_TRUE(invoices.get(kDemoInvoiceHeaders + 1));
+    EXPECT_EQ(invoices.text(124), demo_invoice_text(kDemoNextInvoice));
     EXPECT_EQ(invoices.text(5), "    1003");
-    ASSERT_TRUE(invoices.get(5));
-    EXPECT_EQ(invoices.text(124), "    5005");
+    ASSERT_TRUE(invoices.get(kDemoInvoiceHeaders + 3));
+    EXPECT_EQ(invoices.text(124), demo_invoice_text(kDemoNextInvoice + 2));
     EXPECT_EQ(invoices.text(6), "100001");
     EXPECT_EQ(invoices.byte(49), 1);
     EXPECT_EQ(invoices.text(13), "ACME HARDWARE WAREHOUSE       ");
@@ -204,7 +206,7 @@ TEST_F(PrepareInvoicesEndToEnd, HandOverAddChangeAndANewProcessSequence) {
     EXPECT_EQ(invoices.day(123), day_of("02.20.04"));
     Records lines(dir_.path(), "KXBL", 2);
     ASSERT_TRUE(lines.get(0, 1));
-    EXPECT_EQ(lines.text(54, 1), "    5006");
+    EXPECT_EQ(lines.text(54, 1), demo_invoice_text(kDemoNextInvoice + 3));
   }
 
   // Change Process Sequence to the ship-to ZIP code: the index is marked,
@@ -245,7 +247,7 @@ TEST_F(PrepareInvoicesEndToEnd, LinesSerialsBoxesAndTotalsOfAHandedOverInvoice) 
   step(*t, "Q\r", "ARE YOU SURE", 22);
   step(*t, "Y\r", "Authorization For Change/Edit", 22);
   step(*t, "4321\r", kTake, 20);
-  step(*t, "Y\r", "5003", 2);
+  step(*t, "Y\r", std::to_string(kDemoNextInvoice).c_str(), 2);
   step(*t, "\r\r", "Name:", 5);
   through_pages(*t);
   EXPECT_TRUE(t->wait_for("WIDGET-100", 2000, 3)) << t->screen();
@@ -316,8 +318,8 @@ TEST_F(PrepareInvoicesEndToEnd, LinesSerialsBoxesAndTotalsOfAHandedOverInvoice) 
   step(*t, "Q\r", kModuleMenu, 22);
 
   Records invoices(dir_.path(), "KXBL", 1);
-  ASSERT_TRUE(invoices.get(3));
-  EXPECT_EQ(invoices.text(124), "    5003");
+  ASSERT_TRUE(invoices.get(kDemoInvoiceHeaders + 1));
+  EXPECT_EQ(invoices.text(124), demo_invoice_text(kDemoNextInvoice));
   EXPECT_EQ(invoices.number(53), 7.5);
   EXPECT_EQ(invoices.number(161), 50.0);
   Records lines(dir_.path(), "KXBL", 2);

@@ -18,6 +18,7 @@
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/harness.h"
 #include "tests/support/station.h"
 #include "tests/support/tmpdir.h"
@@ -135,20 +136,20 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
   };
   Records invoices(dir_.path(), "KXBL", 1);
   ASSERT_EQ(invoices.rc(), 0);
-  ASSERT_EQ(invoices.highest(), 6);
+  ASSERT_EQ(invoices.highest(), kDemoInvoiceHeaders + 4);
   Records orders(dir_.path(), "KXOE", 1);
   std::vector<std::uint8_t> want = {0, 0, 0, 4, 'K', 'X', 'B', 'L', '0', '3', 0, 0};
   for (std::int32_t i = 0; i < 4; ++i) {
     const Billed& b = billed[i];
     SCOPED_TRACE(b.order);
-    ASSERT_TRUE(invoices.get(3 + i));
-    EXPECT_EQ(invoices.text(124), "    500" + std::to_string(3 + i));
+    ASSERT_TRUE(invoices.get(kDemoInvoiceHeaders + 1 + i));
+    EXPECT_EQ(invoices.text(124), demo_invoice_text(kDemoNextInvoice + i));
     EXPECT_EQ(invoices.text(5), b.order);
     EXPECT_EQ(invoices.text(6), b.customer);
     EXPECT_DOUBLE_EQ(invoices.number(34), b.merchandise);
     ASSERT_TRUE(orders.get(b.order_rec));
     EXPECT_EQ(orders.text(50), b.status);
-    want.insert(want.end(), {0, 0, 0, static_cast<std::uint8_t>(3 + i)});
+    want.insert(want.end(), {0, 0, 0, static_cast<std::uint8_t>(kDemoInvoiceHeaders + 1 + i)});
     want.insert(want.end(), b.order, b.order + 8);
   }
   for (std::int32_t n : {1, 2, 4, 5}) {  // left as they were
@@ -168,18 +169,19 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
     EXPECT_EQ(order_lines.number(74), l.billed) << l.rec;
     EXPECT_EQ(order_lines.number(83), l.backordered) << l.rec;
   }
-  // 1007's payment went to its invoice (5005) and is cleared on the order.
-  ASSERT_TRUE(invoices.get(5));
+  // 1007's payment went to its invoice (the third) and is cleared on the order.
+  ASSERT_TRUE(invoices.get(kDemoInvoiceHeaders + 3));
   EXPECT_EQ(invoices.number(161), 50.0);
   EXPECT_EQ(invoices.text(162).substr(0, 10), "CHECK 4417");
   ASSERT_TRUE(orders.get(7));
   EXPECT_EQ(orders.number(131), 0);
-  // 1003's two laptop serials are on invoice 5003 with their posted quantity.
+  // 1003's two laptop serials are on its invoice with their posted quantity.
   Records serials(dir_.path(), "KXBL", 3);
-  ASSERT_EQ(serials.highest(), 4);
-  for (std::int32_t n : {3, 4}) {
+  ASSERT_EQ(serials.highest(), kDemoInvoiceSerials + 2);
+  for (std::int32_t n : {kDemoInvoiceSerials + 1, kDemoInvoiceSerials + 2}) {
     ASSERT_TRUE(serials.get(n));
-    EXPECT_EQ(serials.text(99).substr(0, 9), n == 3 ? "LT14-0011" : "LT14-0012");
+    EXPECT_EQ(serials.text(99).substr(0, 9),
+              n == kDemoInvoiceSerials + 1 ? "LT14-0011" : "LT14-0012");
     EXPECT_EQ(serials.number(114), 1.0);
   }
   // The hand-over list stays for Prepare Invoices: the four invoices.
@@ -202,8 +204,8 @@ TEST_F(TransferOrdersEndToEnd, SpecificOrdersFindsAnOrderByCustomerNameAndTransf
   step(*t, "Y\r", "Authorization For Change/Edit", 22);
   step(*t, "4321\r", "Take This Invoice (Y/N/Q)", 20);
   Records invoices(dir_.path(), "KXBL", 1);
-  ASSERT_EQ(invoices.highest(), 3);
-  ASSERT_TRUE(invoices.get(3));
+  ASSERT_EQ(invoices.highest(), kDemoInvoiceHeaders + 1);
+  ASSERT_TRUE(invoices.get(kDemoInvoiceHeaders + 1));
   EXPECT_EQ(invoices.text(5), "    1002");
   EXPECT_DOUBLE_EQ(invoices.number(34), 49.98);  // billed everything: 2 x 24.99
   Records orders(dir_.path(), "KXOE", 1);
@@ -237,7 +239,7 @@ TEST_F(TransferOrdersEndToEnd, AnOrderAnotherStationHoldsIsPassedOverAndLeftAsIt
   other.signal('G');
   EXPECT_EQ(other.join(), 0);
   Records invoices(dir_.path(), "KXBL", 1);
-  EXPECT_EQ(invoices.highest(), 2);
+  EXPECT_EQ(invoices.highest(), kDemoInvoiceHeaders);
   Records orders(dir_.path(), "KXOE", 1);
   ASSERT_TRUE(orders.get(3));
   EXPECT_EQ(orders.text(50), "N");
@@ -271,7 +273,8 @@ TEST_F(TransferOrdersEndToEnd, ARefusedCodeDeletesTheListAndKeepsTheInvoice) {
   step(*t, "1111\r", kTransferMenu, 22);  // refused: back to the menu
   EXPECT_FALSE(std::ifstream(user() + "KXBL01WK.DAT").good());
   Records invoices(dir_.path(), "KXBL", 1);
-  EXPECT_EQ(invoices.highest(), 6);  // the four demo orders with something picked
+  EXPECT_EQ(invoices.highest(),
+            kDemoInvoiceHeaders + 4);  // the four demo orders with something picked
 }
 
 TEST_F(TransferOrdersEndToEnd, SpecificSearchesStepOnAndSayWhenNothingIsFound) {

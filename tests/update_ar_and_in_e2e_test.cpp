@@ -25,6 +25,7 @@
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "oe/oe_linked.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmpdir.h"
 #include "tools/kit/kit.h"
@@ -41,12 +42,15 @@ std::string bin_dir() {
   return std::string(dir ? dir : KX_BIN_DIR) + "/";
 }
 
+// On the demo's first two invoices, 5001 and 5002, which these runs were
+// worked out on.
 class UpdateArAndInEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(kit_prepare(ctx_, dir_.path() + "d/", "", true), 0);
     ASSERT_EQ(kit_run(ctx_, false), 0);
     rec_close_all();
+    ASSERT_EQ(demo_keep_invoices_to(5002), RC_OK);
   }
   void TearDown() override {
     lock_release_all();

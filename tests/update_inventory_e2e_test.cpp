@@ -101,10 +101,13 @@ TEST_F(UpdateInventoryEndToEnd, EveryMarkedOrderIsPostedIntoTheCommitments) {
   t->type("Q\r");
   t->settle(300);
 
+  // Thirteen records of the orders beside the demo's two of order 1900 on
+  // item 2 (9 in all), which billing releases.
   int count = 0;
-  const std::map<std::int32_t, double> want = {{1, 27}, {5, 6}, {7, 10}, {8, 240}, {9, 5}, {20, 2}};
+  const std::map<std::int32_t, double> want = {{1, 27},  {2, 9}, {5, 6}, {7, 10},
+                                               {8, 240}, {9, 5}, {20, 2}};
   EXPECT_EQ(commitment_sums(&count), want);
-  EXPECT_EQ(count, 13);
+  EXPECT_EQ(count, 15);
   const int it = open(IN_MODULE, IN_FILE_ITEMS);
   for (const auto& [item, q] : want)
     EXPECT_DOUBLE_EQ(field<double>(it, item, IN_ITEM_QTY_COMMITTED), q) << item;
@@ -129,9 +132,9 @@ TEST_F(UpdateInventoryEndToEnd, WithoutALinkedInventoryItSaysSoAndPostsNothing) 
   ASSERT_TRUE(t->wait_for("Order Entry Not Linked To Inventory", 3000, 23)) << t->screen();
   t->type("Q\r");
   t->settle(300);
-  int count = -1;
-  EXPECT_TRUE(commitment_sums(&count).empty());
-  EXPECT_EQ(count, 0);
+  int count = -1;  // the demo's two of order 1900 alone
+  EXPECT_EQ(commitment_sums(&count), (std::map<std::int32_t, double>{{2, 9}}));
+  EXPECT_EQ(count, 2);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "lib/dd.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/tmpdir.h"
 #include "tools/kit/kit.h"
 
@@ -169,9 +170,11 @@ TEST_F(BillingDictionary, BlControlRecordBytes) {
   Bytes rec(99);
   in.read(reinterpret_cast<char*>(rec.data()), static_cast<std::streamsize>(rec.size()));
   Bytes want(99, ' ');
-  const std::uint8_t header[16] = {0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 5, 0xDC, 0, 0, 0, 4};
-  for (int i = 0; i < 16; ++i) want[i] = header[i];  // next free 5, 4 in use of 1500
-  put_text(want, 16, "    5003");
+  // Next free after the demo's lines, all of them in use, of 1500.
+  constexpr auto n = static_cast<std::uint8_t>(kDemoInvoiceLines);
+  const std::uint8_t header[16] = {0, 0, 0, n + 1, 0, 0, 0, n, 0, 0, 5, 0xDC, 0, 0, 0, n};
+  for (int i = 0; i < 16; ++i) want[i] = header[i];
+  put_text(want, 16, demo_invoice_text(kDemoNextInvoice));
   put_text(want, 24, "010101Y");
   for (int i = 31; i < 35; ++i) want[i] = 2;  // decimals of costs, prices, quantities, weights
   want[35] = 'Y';

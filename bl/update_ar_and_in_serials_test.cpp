@@ -20,6 +20,7 @@
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "oe/oe_linked.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 
@@ -54,9 +55,11 @@ std::string trim(const char* v) {
   return t;
 }
 
+// On the demo's first two invoices.
 class ComponentSerials : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(demo_keep_invoices_to(5002), RC_OK);
     int comp = open(IN_MODULE, IN_FILE_COMPONENTS);
     get(comp, kStaplerComp);
     put_long(comp, IN_COMP_ITEM, kDrill);

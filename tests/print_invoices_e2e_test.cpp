@@ -3,8 +3,10 @@
 // on 05.10.04 (faketime). "Print" over invoices 5001 to 5002 prints 5001 (not
 // printed yet) on the invoice form to a file, whose text is the golden one,
 // and marks it 'Y'; 5002, printed already, is passed over. "Reprint" prints
-// 5002 only under the Reprint code, and a wrong code prints nothing. After a
-// print each header differs from its bytes before in the status alone.
+// 5002 only under the Reprint code, and a wrong code prints nothing. "Print"
+// over 5003 to 5005 prints the demo's other unprinted invoices against their
+// golden text. After a print each header differs from its bytes before in
+// the status alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmpdir.h"
 
@@ -161,6 +164,32 @@ TEST_F(PrintInvoicesEndToEnd, ReprintNeedsItsCodeAndPrintsOnlyPrintedInvoices) {
   EXPECT_NE(printed.find("    5002"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("    5001"), std::string::npos) << printed;
   EXPECT_EQ(headers(2), before) << "Reprint keeps 'Y' and leaves the unprinted invoice";
+}
+
+// The demo's unprinted 5003 to 5005: 5003 for the cash-only customer,
+// C.O.D., with its serial in its box and the tax totals; 5004 on the
+// discount sections with its comment line, item texts and line tax; 5005
+// over two pages, continued, the column headings again and the totals at
+// the foot of the last. Each is marked 'Y' and changes in its status alone;
+// every other header, 5001 and 5002 among them, is left as it was.
+TEST_F(PrintInvoicesEndToEnd, TheDemoInvoicesPrintOnTheFormAndAreMarked) {
+  const std::vector<std::string> before = headers(kDemoInvoiceHeaders);
+  for (int r : {3, 4, 5}) ASSERT_EQ(status_of(before[r - 1]), 'N') << r;
+  auto t = print_invoices();
+  const std::string out = user() + "DEMO.TXT";
+  ASSERT_LE(out.size(), 50u);
+  t->type("P\r");
+  print_range(*t, "5003", "5005", out);
+  const std::string printed = text_of(out);
+  EXPECT_EQ(printed, golden("print_invoices_demo.txt", printed));
+
+  const std::vector<std::string> after = headers(kDemoInvoiceHeaders);
+  for (int r = 1; r <= kDemoInvoiceHeaders; ++r) {
+    SCOPED_TRACE(r);
+    std::string expected = before[r - 1];
+    if (r >= 3 && r <= 5) expected[421] = 'Y';
+    EXPECT_EQ(after[r - 1], expected);
+  }
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ TEST_F(BillingReportsEndToEnd, PackingListsOfEveryInvoice) {
   t->type("1\r");
   ASSERT_TRUE(t->wait_for("Second Item Code", 3000)) << t->screen();
   t->type(std::string(17, '\r'));
+  ASSERT_TRUE(t->wait_for("One Page Per Box (Y/N)", 3000)) << t->screen();
+  t->type("\r");
   ASSERT_TRUE(t->wait_for(kDestination, 5000)) << t->screen();
   t->type("F\r" + out + "\r");
   ASSERT_TRUE(t->wait_for(kPrintMenu, 5000, 22)) << t->screen();

@@ -486,7 +486,7 @@ TEST_F(Sequence, AfterReindexTheIndexWalksTheNewKey) {
   {
     CiFiles f;
     std::vector<std::string> zips;
-    for (std::int32_t n = 1; n <= 12; ++n)
+    for (std::int32_t n = 1; n <= 14; ++n)
       zips.push_back(f.text(n, CI_FLD_ZIP) + std::string(10 - f.text(n, CI_FLD_ZIP).size(), ' '));
     std::sort(zips.begin(), zips.end());
     std::vector<std::string> walked;
@@ -499,10 +499,34 @@ TEST_F(Sequence, AfterReindexTheIndexWalksTheNewKey) {
              "BAYSIDE SUPPLY WEST\r;0\rY\r" + std::string(kUp) + "Q\r");
     (void)run_program(KXCI01);
   }
-  CiFiles f;
-  EXPECT_EQ(f.text(2, CI_FLD_NAME), "BAYSIDE SUPPLY WEST");
+  std::vector<std::string> by_key;
+  {
+    CiFiles f;
+    EXPECT_EQ(f.text(2, CI_FLD_NAME), "BAYSIDE SUPPLY WEST");
+    for (std::int32_t n = 1; n <= 14; ++n) {
+      std::string zip = f.text(n, CI_FLD_ZIP), name = f.text(n, CI_FLD_NAME);
+      by_key.push_back(zip + std::string(10 - zip.size(), ' ') + name +
+                       std::string(30 - name.size(), ' ') + f.text(n, CI_FLD_NUMBER));
+    }
+  }
+  std::sort(by_key.begin(), by_key.end());
+  std::vector<std::string> want;
+  for (const std::string& key : by_key) want.push_back(key.substr(40, 6));
   std::string out;
   EXPECT_EQ(demo_.check(&out), 0) << out;
+  // Print Information in the process sequence follows the new key.
+  const std::string list = demo_.user() + "SEQ.TXT";
+  {
+    DialogConsole con;
+    con.type("P\r1\r\r3\rQ\rN\rN\rF\r" + list + "\r!!Q\r");
+    (void)run_program(KXCI02);
+  }
+  std::ifstream in(list, std::ios::binary);
+  std::vector<std::string> printed;
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 6 && line[0] >= '1' && line[0] <= '2' && line[6] == ' ')
+      printed.push_back(line.substr(0, 6));
+  EXPECT_EQ(printed, want);
 }
 
 }  // namespace

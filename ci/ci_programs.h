@@ -5,6 +5,7 @@
 
 void KXCI00();  // the module menu (ci/ci_menu.cpp, oe/oe_menu.h)
 void KXCI01();  // Information Master (ci/information_master.cpp)
+void KXCI02();  // Print Information (ci/print_information.cpp)
 void KXCI03();  // Quick Edit (ci/quick_edit.cpp)
 void KXCI04();  // Change Field Values (ci/change_field_values.cpp)
 void KXCI05();  // Transfer AR Info. To CI (ci/transfer_ar_info.cpp)

@@ -121,6 +121,7 @@ int enter_list(CiRangeSet* set, int p) {
     const char* t = set->entry;
     while (*t == ' ') ++t;
     if (*t == 0) {
+      if (sc.list_after_moved_bounds && e == CI_LIST_EMPTY) break;
       ++row;
       continue;
     }
@@ -187,6 +188,7 @@ int enter_bounds(CiRangeSet* set, int p) {
       };
       put_int(set->low[p], code(lo));
       put_int(set->high[p], code(hi));
+      if (sc.list_after_moved_bounds && code(lo) == -kIntHigh && code(hi) == kIntHigh) return RC_OK;
       return enter_list(set, p) == RC_BACK ? RC_BACK : RC_OK;
     }
   }
@@ -308,7 +310,8 @@ int ci_ranges_walk(int key_slot, const std::uint8_t* low, const std::uint8_t* hi
   std::memcpy(key, low, static_cast<std::size_t>(len));
   for (;;) {
     const std::int32_t recno = idx_search(key, len, 1, key_slot);
-    if (recno < 1) return 0;
+    if (recno == -5 || recno == -33) return 0;  // no further key
+    if (recno < 1) return recno < 0 ? static_cast<int>(recno) : 0;
     if (std::memcmp(key, high, static_cast<std::size_t>(len)) > 0) return 0;
     const int rc = visit(recno);
     if (rc != 0) return rc;

@@ -54,6 +54,9 @@ struct CiRangeScreen {
   const char* list_format;  // "%d" or "%5d"
   bool list_checked;        // values outside -32768..32767 refused (62)
   std::int16_t int_low;     // reset low bound of the category codes
+  // The category list is offered only once its bounds have left -32767 and
+  // 32767, and a blank answer on an empty entry ends it.
+  bool list_after_moved_bounds = false;
 };
 
 struct CiRangeSet {
@@ -90,6 +93,8 @@ int ci_ranges_keys(const CiRangeSet* set, int data_slot, int key_slot, std::uint
 
 // Walks the index from the first key after `low` to the last not above
 // `high`, calling visit(record number) for each; a visit answering non-zero
-// ends the walk with that answer. 0 when the keys ran out or passed high.
+// ends the walk with that answer. 0 when the keys ran out or passed high (a
+// search answering -33 or -5 included); another negative search result ends
+// the walk and comes back as it is.
 int ci_ranges_walk(int key_slot, const std::uint8_t* low, const std::uint8_t* high, int len,
                    const std::function<int(std::int32_t)>& visit);

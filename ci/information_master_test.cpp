@@ -87,7 +87,7 @@ TEST_F(InformationMaster, AddSearchesTheWholeNumberAndRefusesOneOnFile) {
   ASSERT_GT(one, 0);
   EXPECT_NE(one, ten);
   EXPECT_EQ(f.text(one, CI_FLD_NAME), "ONE LIMITED");
-  EXPECT_EQ(f.in_use(f.records), 14);
+  EXPECT_EQ(f.in_use(f.records), 16);
   const std::vector<std::string> numbers = f.walk(f.by_number, 10);
   EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "100001"), 1);
   EXPECT_EQ(demo_.check(), 0);
@@ -164,16 +164,16 @@ TEST_F(InformationMaster, NoNoticeForANameNoOtherRecordHas) {
   EXPECT_EQ(field(renamed, 4, 55, 19), "");
   CiFiles f;
   EXPECT_EQ(f.text(f.find("200002"), CI_FLD_NAME), "NEW NAME");
-  EXPECT_EQ(f.walk(f.by_name, 34).size(), 12u);
+  EXPECT_EQ(f.walk(f.by_name, 34).size(), 14u);
 }
 
 // Enter walks each index to message 5; ';' switches the index, F6 picks a
 // record; equal names come in record-number order, none skipped or shown
 // twice, whichever way the last record was reached.
 TEST_F(InformationMaster, EnterWalksEachIndexFromTheRecordShown) {
-  const std::vector<std::string> by_number = {"100001", "100002", "100003", "200001",
-                                              "200002", "200003", "200004", "200005",
-                                              "200006", "200007", "200008", "200010"};
+  const std::vector<std::string> by_number = {"100001", "100002", "100003", "200000", "200001",
+                                              "200002", "200003", "200004", "200005", "200006",
+                                              "200007", "200008", "200009", "200010"};
   Keys k;
   k << "V\r";
   std::vector<std::size_t> shown;
@@ -212,7 +212,7 @@ TEST_F(InformationMaster, EnterWalksEachIndexFromTheRecordShown) {
             std::string::npos);
   EXPECT_EQ(field(picked, 3, 23, 6), "100002");
   EXPECT_EQ(field(after_pick, 3, 23, 6), "100003");
-  EXPECT_EQ(field(back_to_numbers, 3, 23, 6), "200001");
+  EXPECT_EQ(field(back_to_numbers, 3, 23, 6), "200000");
   EXPECT_NE(row_at(not_on_file, 23).find("Not On File"), std::string::npos);
 }
 
@@ -237,7 +237,7 @@ TEST_F(InformationMaster, SureOffDeletesWithoutAskingAndDeleteKeepsItsCode) {
   {
     CiFiles f;
     EXPECT_EQ(f.find("200008"), 0);
-    EXPECT_EQ(f.in_use(f.records), 11);
+    EXPECT_EQ(f.in_use(f.records), 13);
   }
   EXPECT_EQ(demo_.check(), 0);
 
@@ -264,7 +264,7 @@ TEST_F(InformationMaster, SureOffDeletesWithoutAskingAndDeleteKeepsItsCode) {
   EXPECT_NE(row_at(asked, 22).find("ARE YOU SURE"), std::string::npos);
   CiFiles f;
   EXPECT_GT(f.find("100003"), 0);
-  EXPECT_EQ(f.in_use(f.records), 11);
+  EXPECT_EQ(f.in_use(f.records), 13);
 }
 
 // A record that another station holds is 6 in Change and Delete, and nothing

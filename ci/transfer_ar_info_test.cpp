@@ -159,7 +159,7 @@ TEST_F(Transfer, ARunUpdatesFoundRecordsAndAddsOnlyWhenAsked) {
   EXPECT_EQ(f.text(4, CI_FLD_NAME), "DELTA MARINE");  // 200001: not in receivables
   EXPECT_EQ(f.find("100004"), 0);
   EXPECT_EQ(f.find("100007"), 0);
-  EXPECT_EQ(f.in_use(f.records), 12);
+  EXPECT_EQ(f.in_use(f.records), 14);
   EXPECT_EQ(demo_.check(), 0);
 }
 
@@ -268,7 +268,7 @@ TEST_F(Transfer, AnAddThatFailsStopsTheRun) {
   EXPECT_EQ(f.find("100004"), 0);
   EXPECT_EQ(f.find("100005"), 0);
   EXPECT_EQ(f.find("100006"), 0);
-  EXPECT_EQ(f.in_use(f.records), 12);
+  EXPECT_EQ(f.in_use(f.records), 14);
 }
 
 // A full record file (31, filled by the test) passes over the customer that

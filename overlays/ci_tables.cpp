@@ -6,7 +6,7 @@
 const DispatchEntry kxci0002_table[] = {
     {"KXCI00", KXCI00, "00"},
     {"KXCI01", KXCI01, "00"},
-    {"KXCI02", nullptr, "00"},
+    {"KXCI02", KXCI02, "00"},
     {"KXCI03", KXCI03, "00"},
     {"KXCI04", KXCI04, "00"},
     {"KXCI05", KXCI05, "00"},

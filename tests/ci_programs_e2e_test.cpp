@@ -205,7 +205,7 @@ TEST_F(CiProgramsEndToEnd, InformationMasterAddsChangesViewsAndDeletes) {
     EXPECT_EQ(r.text(added, 7), "9 DOCK ROAD");
     EXPECT_EQ(r.text(r.find("200008"), 7), "60 MARKET SQUARE");
     EXPECT_EQ(r.find("200004"), 0);
-    EXPECT_EQ(r.keys(), 12);
+    EXPECT_EQ(r.keys(), 14);
   }
   EXPECT_EQ(check(), 0);
 }
@@ -231,7 +231,7 @@ TEST_F(CiProgramsEndToEnd, TwoStationsAddingOneNumberMakeOneRecord) {
   {
     Records r;
     EXPECT_GT(r.find("400001"), 0);
-    EXPECT_EQ(r.keys(), 13);
+    EXPECT_EQ(r.keys(), 15);
   }
   EXPECT_EQ(check(), 0);
 }
@@ -315,7 +315,7 @@ TEST_F(CiProgramsEndToEnd, TransferAddsTheReceivablesCustomers) {
   }
   {
     Records r;
-    EXPECT_EQ(r.keys(), 12 + 17);  // 100004-100020 added
+    EXPECT_EQ(r.keys(), 14 + 17);  // 100004-100020 added
     EXPECT_EQ(r.text(r.find("100007"), 6), ar_name);
     EXPECT_EQ(r.text(r.find("200001"), 6), "DELTA MARINE");
   }
@@ -390,6 +390,111 @@ TEST_F(CiProgramsEndToEnd, PurgeWithItsListDeletesTheRange) {
     EXPECT_EQ(r.keys(), before - 2);
   }
   EXPECT_EQ(check(), 0);
+}
+
+// Station 1's working date in UTCONFIG.DAT, so that report headings hold a
+// fixed date.
+void set_work_date(const std::string& user, const char* date) {
+  const std::string path = user + "UTCONFIG.DAT";
+  std::string config = text_of(path);
+  constexpr std::size_t kWorkDate = 810 * 2 + 786;
+  ASSERT_GE(config.size(), kWorkDate + 9);
+  std::memcpy(config.data() + kWorkDate, date, 9);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << config;
+}
+
+constexpr char kPrintMenu[] = "Select- Quit,Print:";
+
+// Print Information: a list of 100001-200003 with names turned and the
+// category totals, to a file; then labels of every record in two copies to
+// the printer, the alignment answered N (one test print) and then Y; both
+// against their golden text. No record changes.
+TEST_F(CiProgramsEndToEnd, PrintInformationListsToAFileAndLabelsToThePrinter) {
+  set_work_date(user(), "01.15.04");
+  auto t = program("2", kPrintMenu);
+  step(*t, "P\r", "Customer List", 18);
+  step(*t, "1\r", "Number Of Copies", 13);
+  step(*t, "\r\r", "Range Of Position:", 3);
+  step(*t, "1\r", "From:", 5);
+  step(*t, "100001\r200003\r", "Position: __", 3);
+  t->type("Q\rY\rY\r");
+  const std::string out = user() + "LIST.TXT";
+  step(*t, "F\r" + out + "\r", kPrintMenu, 22);
+  step(*t, "P\r", "Labels 3 Across", 19);
+  step(*t, "2\r", "Number Of Copies", 13);
+  step(*t, "2\r\r", "Range Of Position:", 3);
+  t->type("Q\rY\r");
+  step(*t, "P\r\r", "Alignment Correct", 22);
+  t->type("N\r");
+  t->settle(200);
+  ASSERT_TRUE(t->wait_for("Alignment Correct", 5000, 22)) << t->screen();
+  t->type("Y\r");
+  leave(*t, kPrintMenu);
+  const std::string list = text_of(out);
+  EXPECT_EQ(list, golden("ci_customer_list.txt", list));
+  const std::string labels = text_of(user() + "SPOOL/LPT1.PRN");
+  EXPECT_EQ(labels, golden("ci_labels.txt", labels));
+  EXPECT_NE(list.find("JOHN DOE"), std::string::npos);
+  {
+    Records r;
+    EXPECT_EQ(r.text(r.find("200000"), 6), "DOE,JOHN");
+  }
+  EXPECT_EQ(check(), 0);
+}
+
+// A caption changed in Description Master shows in Information Master; a
+// new process key from Change Process Sequence lands in the dictionary, the
+// index is marked (the files refuse to open) until kxkit reindex.
+TEST_F(CiProgramsEndToEnd, DescriptionMasterAndChangeProcessSequence) {
+  auto t = program("8", kChangeMenu);
+  step(*t, "C\r", "Record Number", 3);
+  t->type(std::string("\x1b[20~") + "Account No.\r");
+  t->settle(100);
+  step(*t, std::string(kUp) + std::string(kUp), kChangeMenu, 22);
+  t->type("Q\r");
+  ASSERT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+  step(*t, "1\r", kMasterMenu, 22);
+  EXPECT_EQ(trimmed(t->row(3)), "Account No.") << t->screen();
+  t->type("Q\r");
+  ASSERT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
+  step(*t, "7\r", "Key Length", 14);
+  ASSERT_TRUE(t->wait_for(kChangeMenu, 5000, 22)) << t->screen();
+  step(*t, "C\r", "Account No.", 4);
+  t->type("7\r2\r1\r;0\r");
+  ASSERT_TRUE(t->wait_for(kSure, 5000, 22)) << t->screen();
+  step(*t, "Y\r", "Key Index Unusable: KXCI0104.DAT");
+  t->type(" ");
+  leave(*t, kChangeMenu);
+
+  const std::string dict = text_of(user() + "KXCI01FR.DAT");
+  std::size_t parts = 0;
+  for (std::size_t at = DD_RECORD_SIZE; at + DD_RECORD_SIZE <= dict.size(); at += DD_RECORD_SIZE)
+    if (dict[at] == 4 && dict[at + 1] == 1) parts = at;
+  ASSERT_NE(parts, 0u);
+  auto be16 = [&](std::size_t at) {
+    return (static_cast<std::uint8_t>(dict[at]) << 8) | static_cast<std::uint8_t>(dict[at + 1]);
+  };
+  EXPECT_EQ(be16(parts + DD_DEF_COUNT), 3);
+  EXPECT_EQ(be16(parts + DD_NODE_SIZE), 546);
+  EXPECT_EQ(be16(parts + DD_DEFS), 11);
+  EXPECT_EQ(be16(parts + DD_DEFS + 6), 6);
+  EXPECT_EQ(be16(parts + DD_DEFS + 12), 5);
+  {
+    int slot = -1;
+    FileListEntry files[] = {{-1, DD_SHARED, &slot}, {0, 0, nullptr}};
+    msg_shown = 1;
+    EXPECT_EQ(dd_open_files("KXCI", "01", files), -1) << "the index is marked unusable";
+    msg_shown = 0;
+    rec_close_all();
+  }
+  const std::string cmd = "'" + bin_dir() + "kxkit' reindex '" + root() + "' KXCI0101.DAT >'" +
+                          dir_.path() + "reindex.log' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << text_of(dir_.path() + "reindex.log");
+  EXPECT_EQ(check(), 0);
+  {
+    Records r;
+    EXPECT_EQ(r.keys(), 14);
+  }
 }
 
 }  // namespace

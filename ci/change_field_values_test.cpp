@@ -235,7 +235,7 @@ TEST_F(RangeSet, TheKeysOfTheNumberIndex) {
                              return 0;
                            }),
             0);
-  EXPECT_EQ(walked, (std::vector<std::int32_t>{2, 3, 4}));
+  EXPECT_EQ(walked, (std::vector<std::int32_t>{2, 3, 13, 4}));  // 200000 is record 13
 }
 
 // A process sequence led by category 2 (then the number), from a kit

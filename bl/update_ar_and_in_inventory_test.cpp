@@ -402,26 +402,35 @@ TEST_F(Bl08Inventory, AFileOneShortStopsBeforeTheLineAndARerunPostsEachOnce) {
 // shipping more releases blank-order records of any kind letter; a kit's
 // components get lower-case records.
 TEST_F(Bl08Inventory, ShippingReleasesOrAddsCommitments) {
-  const std::string order = "    1900";
-  // From the order: 6 of WIDGET-200.
+  // From an order of its own (the demo's order 1900 commits WIDGET-200
+  // too): 6 of WIDGET-200.
+  const std::string order = "    1950";
+  const auto of_order = [&order] {
+    std::vector<Commitment> v;
+    for (const Commitment& c : commitments(kHeavy))
+      if (c.order == order) v.push_back(c);
+    return v;
+  };
+  const std::size_t others = commitments(kHeavy).size();
   commit(kHeavy, {order, "100002", "O", 1, 4});
   commit(kHeavy, {order, "100002", "O", 1, 5});
   commit(kHeavy, {order, "100001", "O", 1, 2});
   commit(kHeavy, {order, "100002", "O", 2, 3});
   set_committed(kHeavy, 14);
   ASSERT_EQ(post(add({{kHeavy, "WIDGET-200", 6, 6, 9.75}}, order.c_str())), 0) << con.take();
-  std::vector<Commitment> left = commitments(kHeavy);
+  std::vector<Commitment> left = of_order();
   ASSERT_EQ(left.size(), 3u);
   EXPECT_EQ(left[0].customer, "100002");
   EXPECT_DOUBLE_EQ(left[0].qty, 3);
   EXPECT_EQ(left[1].customer, "100001");
   EXPECT_EQ(left[2].warehouse, 2);
+  EXPECT_EQ(commitments(kHeavy).size(), others + 3) << "other orders' records kept";
   EXPECT_DOUBLE_EQ(committed(kHeavy), 8);
 
   // Released past what the item counts: 0, not below.
   set_committed(kHeavy, 1);
   ASSERT_EQ(post(add({{kHeavy, "WIDGET-200", 3, 3, 9.75}}, order.c_str())), 0) << con.take();
-  EXPECT_EQ(commitments(kHeavy).size(), 2u);
+  EXPECT_EQ(of_order().size(), 2u);
   EXPECT_DOUBLE_EQ(committed(kHeavy), 0);
 
   // Without an order: 8 of 10 adds "B" 2 after the last.

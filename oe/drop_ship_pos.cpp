@@ -340,6 +340,7 @@ int request_sort(std::int32_t count) {
   req.key_len = OE52_RECORD_SIZE;
   req.key_offset = 0;
   if (oe52.unknown_count > 0) (void)msg_press_return();
+  oe52.unknown_count = 0;  // waited for once
   scr_clear_line(22);
   const SortRequest* const requests[] = {&req, nullptr};
   return sort_request(requests);  // returns only when it failed

@@ -168,7 +168,7 @@ struct Oe52Costing {
 // Costs `quantity` of item record `item` bought from `vendor`: the item's
 // unit class, the vendor's purchase class, the vendor record's cost, the
 // item's 103 or the cost layers (used up from the oldest, under the item's
-// lock). Without inventory nothing is converted and the cost is 0. 0 or
-// the first failing code.
+// lock). Without inventory, or for an item it does not hold, nothing is
+// converted and the cost is 0. 0 or the first failing code.
 [[nodiscard]] int oe52_cost_line(std::int32_t item, const char* vendor, double quantity,
                                  Oe52Costing* out);

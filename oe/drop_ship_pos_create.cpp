@@ -259,13 +259,18 @@ int fifo_cost(std::int32_t item, double s_qty, double* cost) {
   return oe_put_unlock(items(), item);
 }
 
+// Whether inventory is linked and holds item record `item`.
+bool item_on_file(std::int32_t item) {
+  return oe52.set.inventory && item > 0 && items() >= 0 && rec_is_free(item, items()) == RC_IN_USE;
+}
+
 }  // namespace
 
 int oe52_cost_line(std::int32_t item, const char* vendor, double quantity, Oe52Costing* out) {
   *out = Oe52Costing{};
   out->stock_qty = out->purchase_qty = quantity;
   const Oe52Settings& s = oe52.set;
-  if (!s.inventory || item <= 0 || items() < 0) return RC_OK;
+  if (!item_on_file(item)) return RC_OK;
   int rc = read_record(items(), item);
   if (rc == RC_OK) rc = load_class(field<std::uint8_t>(IN_ITEM_UNIT_CLASS, items()));
   if (rc != RC_OK) return rc;
@@ -505,7 +510,7 @@ int write_line(const DropShipWorkRecord& r) {
   if (rc == RC_OK) rc = update_account(account, c.amount);
   if (rc == RC_OK) rc = fill_line(r, c, account);
   if (rc == RC_OK) rc = append_line(c.amount);
-  if (rc == RC_OK && oe52.set.inventory && r.item > 0)
+  if (rc == RC_OK && item_on_file(r.item))
     rc = locked_update(items(), r.item, [&] {
       return add_to(IN_ITEM_QTY_ON_ORDER, c.stock_qty, items(), oe52.set.quantity_places);
     });

@@ -288,6 +288,22 @@ TEST_F(DropShip, TheSelectionWritesItsLinesAndHandsThemToTheSort) {
   EXPECT_EQ(req, want);
 }
 
+// The second work record's write fails (disk full): the code is reported
+// naming the work file, which is deleted, and no sort is asked for.
+TEST_F(DropShip, AFailedWorkFileWriteIsReportedAndLeavesNoFile) {
+  const std::string keys = "C\r" + std::string(18, '\r') + "Y\r";
+  con_.type(keys);
+  const std::string request = run_program(KXOE52, [&](std::size_t n) {
+    if (n == keys.size() - 1) os_fault_arm(OsCall::Pwrite, 3, OS_ENOSPC);
+  });
+  EXPECT_GE(os_fault_fired(), 1);
+  os_fault_clear();
+  EXPECT_EQ(request.find("SORT"), std::string::npos) << request;
+  EXPECT_FALSE(exists(work_file()));
+  EXPECT_FALSE(exists(request_file()));
+  EXPECT_NE(con_.output().find("Disk Full Writing KXOE00WK.DAT"), std::string::npos);
+}
+
 // One purchase order of two lines: vendor V00001, customer 100001, ship-to
 // the order's own; the lines' costs 2.00 x 10 and 2.00 x 4.
 TEST_F(DropShip, TwoLinesOfOneVendorCustomerAndShipToMakeOnePurchaseOrder) {

@@ -27,7 +27,7 @@ const DispatchEntry kxoe0102_table[] = {
     {"KXOE03", nullptr, "03"},
     {"KXOE04", KXOE04, "01"},
     {"KXOE05", KXOE05, "01"},
-    {"KXOE06", nullptr, "01"},
+    {"KXOE06", KXOE06, "01"},
     {"KXOE07", nullptr, "02"},
     {"KXOE08", nullptr, "02"},
     {"KXOE50", nullptr, "02"},

@@ -1,8 +1,9 @@
-// A fixture of the order-entry report tests (Outstanding Orders, Backorder
-// Notices): the kit's demo company in a temporary folder, the clock fixed on
-// 05.10.04 08:30, helpers that change a field of a stored record or append a
-// copy of a line to an order's chain, and the golden texts of
-// tests/golden/. For tests only.
+// A fixture of the tests of the order-entry programs that read orders
+// (Outstanding Orders, Backorder Notices, View Orders): the kit's demo
+// company in a temporary folder, the clock fixed on 05.10.04 08:30, helpers
+// that change a field of a stored record, add a copy of an order header,
+// append a copy of a line to an order's chain or give a serial record a box,
+// and the golden texts of tests/golden/. For tests only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -126,6 +127,47 @@ class OrderReportTest : public ::testing::Test {
     EXPECT_EQ(rec_op(2, &n, h, 'P'), RC_OK);
     rec_close_all();
     return added;
+  }
+
+  // Adds a copy of order header `from` numbered `number` (right-justified,
+  // 8 characters), without lines or boxes, with `change` applied: its record.
+  std::int32_t add_order(std::int32_t from, const char* number,
+                         const std::function<void(int)>& change = {}) {
+    int h = -1;
+    FileListEntry list[] = {{-OE_FILE_ORDER_HEADERS, DD_SHARED, &h}, {0, 0, nullptr}};
+    EXPECT_EQ(dd_open_files(OE_MODULE, "01", list), RC_OK);
+    std::int32_t n = from, zero = 0, added = 0;
+    EXPECT_EQ(rec_op(2, &n, h, 'G'), RC_OK);
+    (void)dd_put_field(2, OE_HDR_ORDER_NUMBER.number, number, h);
+    for (FieldRef f : {OE_HDR_FIRST_LINE, OE_HDR_LAST_LINE, OE_HDR_FIRST_BOX, OE_HDR_LAST_BOX})
+      (void)dd_put_field(2, f.number, &zero, h);
+    if (change) change(h);
+    EXPECT_EQ(rec_op(2, &added, h, 'A'), RC_OK);
+    rec_close_all();
+    return added;
+  }
+
+  // A box of serial record `serial` (box number, quantity), its only one.
+  void serial_box(std::int32_t serial, std::uint8_t number, double quantity) {
+    int b = -1, sl = -1;
+    FileListEntry list[] = {
+        {-OE_FILE_BOXES, DD_SHARED, &b}, {OE_FILE_LINE_SERIALS, DD_SHARED, &sl}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files(OE_MODULE, "01", list), RC_OK);
+    ASSERT_EQ(dd_clear_group(2, b), RC_OK);  // blanks and zeros: a record in use
+    std::int32_t zero = 0, added = 0;
+    (void)dd_put_field(2, OE_BOX_OWNER_REC.number, &serial, b);
+    (void)dd_put_field(2, OE_BOX_NEXT.number, &zero, b);
+    (void)dd_put_field(2, OE_BOX_PREV.number, &zero, b);
+    (void)dd_put_field(2, OE_BOX_NUMBER.number, &number, b);
+    (void)dd_put_field(2, OE_BOX_QTY.number, &quantity, b);
+    (void)dd_put_field(2, OE_BOX_OWNER_KIND.number, "S", b);
+    ASSERT_EQ(rec_op(2, &added, b, 'A'), RC_OK);
+    std::int32_t n = serial;
+    ASSERT_EQ(rec_op(2, &n, sl, 'G'), RC_OK);
+    (void)dd_put_field(2, OE_SER_FIRST_BOX.number, &added, sl);
+    (void)dd_put_field(2, OE_SER_LAST_BOX.number, &added, sl);
+    ASSERT_EQ(rec_op(2, &n, sl, 'P'), RC_OK);
+    rec_close_all();
   }
 
   DemoData demo_;

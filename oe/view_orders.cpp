@@ -56,8 +56,8 @@ constexpr KindSpec kKinds[OE06_KINDS] = {
     {OE_IDX_SALESPERSON, 6, 2},   {OE_IDX_CUSTOMER_PO, 12, 8},     {OE_IDX_LINE_ITEM, 25, 21}};
 
 // The entry groups of the orders view's kinds, in the order ";0" cycles.
-constexpr int kOrderKinds[] = {OE06_KIND_ORDER, OE06_KIND_CUSTOMER, OE06_KIND_NAME,
-                               OE06_KIND_SALES, OE06_KIND_PO};
+constexpr int kOrderKinds[] = {OE06_KIND_ORDER, OE06_KIND_CUSTOMER, OE06_KIND_NAME, OE06_KIND_SALES,
+                               OE06_KIND_PO};
 constexpr int kOrderGroups[] = {29, 30, 31, 32, 33};
 
 // Page state of the index lists: the search key of the next page and the
@@ -164,7 +164,9 @@ int enter_key(int kind, int group, bool next_field, std::int32_t* found) {
   return kAgain;
 }
 
-void text_of(FieldRef f, int file, char* out) { (void)dd_get_field(f.group, f.number, out, slot(file)); }
+void text_of(FieldRef f, int file, char* out) {
+  (void)dd_get_field(f.group, f.number, out, slot(file));
+}
 
 // ---- the index lists (customers, salesperson, items) ----
 
@@ -181,8 +183,8 @@ void list_begin(int kind) {
 std::int32_t list_next() {
   const KindSpec& k = kKinds[list_state.kind];
   const std::int32_t r = idx_search(list_state.at, k.key_len, 1, slot(k.index));
-  if (r > 0 && std::memcmp(list_state.at, list_state.start,
-                           static_cast<std::size_t>(k.field_len)) == 0)
+  if (r > 0 &&
+      std::memcmp(list_state.at, list_state.start, static_cast<std::size_t>(k.field_len)) == 0)
     return r;
   std::memcpy(list_state.at, list_state.start, OE06_KEY_ROOM);
   return 0;
@@ -324,7 +326,7 @@ int oe06_ask_salesperson() {
     if (rc != RC_OK || oe06_read(OE_FILE_ORDER_HEADERS, r) != RC_OK) continue;
     rebuild(OE06_KIND_SALES, r);
     pf_snprintf(oe06.key_text[OE06_KIND_SALES], 32, "%d",
-               field<std::int16_t>(OE_HDR_SALESPERSON, OE_FILE_ORDER_HEADERS));
+                field<std::int16_t>(OE_HDR_SALESPERSON, OE_FILE_ORDER_HEADERS));
     (void)form_show_group(kGSales, 0);
     oe06.order = r;
     return RC_OK;

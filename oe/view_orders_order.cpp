@@ -231,7 +231,7 @@ void choose_line(int row) {
   }
   oe06.line_serial = field<std::int32_t>(OE_LINE_FIRST_SERIAL, OE_FILE_ORDER_LINES);
   oe06.line_box = field<std::int32_t>(OE_LINE_FIRST_BOX, OE_FILE_ORDER_LINES);
-  if (oe06.line_serial != 0) (void)form_paint(kGSerialsAsk);
+  if (oe06.line_serial != 0 && oe06.serials) (void)form_paint(kGSerialsAsk);
   if (oe06.line_box != 0) (void)form_paint(kGLineBoxesAsk);
   (void)form_show_group(kGChosen, 0);
   if (oe06.warehouses) (void)form_show_group(kGWarehousePart, 0);
@@ -371,8 +371,8 @@ int oe06_order_lines() {
 
 void oe06_order_view() {
   view_frame(kGOrder);
-  for (int kind : {OE06_KIND_ORDER, OE06_KIND_CUSTOMER, OE06_KIND_NAME, OE06_KIND_SALES,
-                   OE06_KIND_PO})
+  for (int kind :
+       {OE06_KIND_ORDER, OE06_KIND_CUSTOMER, OE06_KIND_NAME, OE06_KIND_SALES, OE06_KIND_PO})
     std::memset(oe06.saved[kind], 0, OE06_KEY_ROOM);
   enum class State { Key, Boxes, Lines } state = State::Key;
   for (;;) {

@@ -77,7 +77,7 @@ TEST_F(ViewOrdersEndToEnd, EachViewFromItsKeyToItsPagesAndRows) {
   // Customers: RTN the first customer, a page, then 100002's two orders.
   t->type("C\r\r");
   ASSERT_TRUE(t->wait_for("ACME HARDWARE", 3000, 2)) << t->screen();
-  EXPECT_EQ(order_in_row(*t, 1), "1001") << t->screen();
+  ASSERT_TRUE(t->wait_for("    1001", 3000, 4)) << t->screen();
   t->type(kUp + "100002\r");
   ASSERT_TRUE(t->wait_for("BAYSIDE SUPPLY", 3000, 2)) << t->screen();
   ASSERT_TRUE(t->wait_for("1008", 3000, 5)) << t->screen();
@@ -94,7 +94,7 @@ TEST_F(ViewOrdersEndToEnd, EachViewFromItsKeyToItsPagesAndRows) {
   ASSERT_TRUE(t->wait_for("Lines (Y/N)", 3000, 19)) << t->screen();
   t->type("Y\r");
   ASSERT_TRUE(t->wait_for("LAPTOP-14", 3000, 3)) << t->screen();
-  EXPECT_NE(t->row(4).find("WIDGET-100"), std::string::npos) << t->screen();
+  ASSERT_TRUE(t->wait_for("WIDGET-100", 3000, 4)) << t->screen();
   t->type("T\r");
   ASSERT_TRUE(t->wait_for("Order Totals", 3000, 8)) << t->screen();
   t->type("1\r");

@@ -38,6 +38,7 @@
 #include "lib/form.h"
 #include "lib/form_entry.h"
 #include "lib/menu.h"
+#include "lib/msg.h"
 #include "lib/pf.h"
 #include "lib/pgm.h"
 #include "lib/rc.h"
@@ -391,6 +392,8 @@ void bl11_print_run() {
           (void)rpt_finish_output();
           rpt_release_layout();
           bl11_paint();
+          msg_shown = 0;  // shown again under the menu that comes back
+          (void)msg_report(BL_ALIGN_SECTION, RC_NO_DRIVE, "");
           return;
         }
         step = kPrint;

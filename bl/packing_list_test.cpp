@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -579,6 +580,41 @@ TEST_F(PackingList, TheCorrectionWaitsForAnotherStationAndKeepsItsChange) {
   EXPECT_DOUBLE_EQ(box_field(kBox2, BL_BOX_FREIGHT), 15.95) << "the other station's change";
   // 45 + 10.95 + value + 15.95 = 2064.90, the merchandise amount.
   EXPECT_NEAR(box_field(kBox2, BL_BOX_VALUE), 1993.0, 1e-9);
+}
+
+// A printer that cannot be opened again after the test print ends the label
+// run: no label is printed (prn_write would fall back to printer 0), the label work
+// file is gone and no box is touched.
+int g_printer_opens = 0;
+int refuse_second_printer_open(const char* path, int flags, int mode) {
+  if (std::strstr(path, "LPT1.PRN") != nullptr && ++g_printer_opens == 2)
+    os_fault_arm(OsCall::Open, 1, OS_EACCES);
+  return g_calls.open(path, flags, mode);
+}
+
+TEST_F(PackingList, APrinterLostAfterTheTestPrintEndsTheLabelRun) {
+  const double short_value = 1990.0;
+  set_field(BL_FILE_BOXES, kBox2, BL_BOX_VALUE, &short_value);
+  const std::string boxes = slurp(demo_.user() + "KXBL0104.DAT");
+  const std::string work = work_file();
+  g_calls = os_calls;
+  g_printer_opens = 0;
+  os_calls.open = refuse_second_printer_open;
+  con_.type("P\r2\r" + Selection{}.keys() + "N\rP\r1\rN\rQ\r");
+  (void)run_program(KXBL11);
+  os_calls.open = g_calls.open;
+  os_fault_clear();
+  EXPECT_EQ(con_.keys_left(), 0u);
+  // The message stands under the menu that comes back.
+  const std::size_t quit = Selection{}.keys().size() + 12;
+  EXPECT_NE(con_.row_at_key(quit, 23).find("81/9R-Printer Or Drive Not Available"),
+            std::string::npos)
+      << con_.screen_at_key(quit);
+  const std::string printed = slurp(demo_.user() + "SPOOL/LPT1.PRN");
+  EXPECT_EQ(printed.find("XXXXXXXX"), 0u) << printed;
+  EXPECT_EQ(printed.find("KORAX"), std::string::npos) << "a label was printed\n" << printed;
+  EXPECT_FALSE(std::filesystem::exists(work));
+  EXPECT_EQ(slurp(demo_.user() + "KXBL0104.DAT"), boxes) << "a box was corrected";
 }
 
 }  // namespace

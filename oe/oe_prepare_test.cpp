@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "oe/oe_demo_test.h"
 #include "oe/oe_round.h"
 #include "oe/oe_tax.h"
+#include "tests/support/demo_numbers.h"
 #include "tests/support/record_fixture.h"
 #include "tests/support/station.h"
 #include "tests/support/tmpdir.h"
@@ -68,11 +70,11 @@ TEST_F(OrderNumbers, TwoStationsTakingAutoFiftyTimesEachGetAHundredDistinctNumbe
   ASSERT_EQ(numbers.size(), 2u * kTimes);
   const std::set<std::string> distinct(numbers.begin(), numbers.end());
   EXPECT_EQ(distinct.size(), 2u * kTimes);
-  EXPECT_EQ(control_number(), "    1109");  // 1009 at the start
+  EXPECT_EQ(control_number(), demo::order_text(2 * kTimes));
 }
 
 TEST_F(OrderNumbers, ANumberAnotherStationSetAfterStartUpIsTheOneTaken) {
-  (void)control_number();  // this station's copy of record 0 holds 1009
+  (void)control_number();  // this station's copy of record 0 holds the demo's next
   ChildStation other([&](ChildStation&) {
     open_station();
     set_control_number("    5000");
@@ -96,7 +98,7 @@ TEST_F(OrderNumbers, ATypedNumberIsKeptAndLeavesTheControlNumberAlone) {
   ASSERT_EQ(take(&t), 0);
   EXPECT_FALSE(t.took);
   EXPECT_STREQ(t.number, "    7777");
-  EXPECT_EQ(control_number(), "    1009");
+  EXPECT_EQ(control_number(), demo::next_order_text());
 }
 
 TEST_F(OrderNumbers, ATypedNumberOnFileIsRefusedAlsoWhenAnotherStationSavedItMeanwhile) {
@@ -113,7 +115,7 @@ TEST_F(OrderNumbers, ATypedNumberOnFileIsRefusedAlsoWhenAnotherStationSavedItMea
   });
   ASSERT_EQ(other.join(), 0);
   EXPECT_EQ(take(&t), OE_MSG_NUMBER_ON_FILE);  // under the save's lock
-  EXPECT_EQ(control_number(), "    1009");
+  EXPECT_EQ(control_number(), demo::next_order_text());
 }
 
 TEST_F(OrderNumbers, AnOrderKeepsItsOwnNumberWhenItIsSavedAgain) {
@@ -126,15 +128,15 @@ TEST_F(OrderNumbers, AnOrderKeepsItsOwnNumberWhenItIsSavedAgain) {
 }
 
 TEST_F(OrderNumbers, AutoPassesOverANumberTypedEarlier) {
-  new_header("    1009");
+  new_header(demo::order_text(0).c_str());
   ASSERT_GT(add_header(), 0);
-  new_header("    1010");
+  new_header(demo::order_text(1).c_str());
   ASSERT_GT(add_header(), 0);
   new_header(AUTO_NUMBER_TEXT);
   OeNumberTaken t{};
   ASSERT_EQ(take(&t), 0);
-  EXPECT_STREQ(t.number, "    1011");
-  EXPECT_EQ(control_number(), "    1012");
+  EXPECT_EQ(t.number, demo::order_text(2));
+  EXPECT_EQ(control_number(), demo::order_text(3));
 }
 
 TEST_F(OrderNumbers, ANumberGivenBackIsTakenByTheNextOrder) {
@@ -142,13 +144,13 @@ TEST_F(OrderNumbers, ANumberGivenBackIsTakenByTheNextOrder) {
   OeNumberTaken t{};
   ASSERT_EQ(lock_acquire_record_wait(0, oe_slot[2]), 0);
   ASSERT_EQ(oe_assign_order_number(&t), 0);
-  EXPECT_STREQ(t.number, "    1009");
+  EXPECT_EQ(t.number, demo::next_order_text());
   ASSERT_EQ(oe_give_back_number(t), 0);  // the header's add failed
   (void)lock_release_record(0, oe_slot[2]);
-  EXPECT_EQ(control_number(), "    1009");
+  EXPECT_EQ(control_number(), demo::next_order_text());
   new_header(AUTO_NUMBER_TEXT);
   ASSERT_EQ(take(&t), 0);
-  EXPECT_STREQ(t.number, "    1009");
+  EXPECT_EQ(t.number, demo::next_order_text());
 }
 
 // ---- the carrier from the ZIP code ----
@@ -379,6 +381,86 @@ TEST_F(Taxes, AnExemptOrderTakesItsLinesOutOfTax) {
     ASSERT_EQ(oe_get_line_field(189, &tax), 0);
     EXPECT_STREQ(flag, "N") << n;
     EXPECT_DOUBLE_EQ(tax, 0) << n;
+  }
+}
+
+// Every demo order is as the order routines leave it: its taxes recomputed
+// change no byte of the header or its lines, every stock line's ordered
+// quantity is its billed, picked and back-ordered ones and its quantity to
+// commit, the extensions, merchandise, discount and weight totals are the
+// lines', and each item's committed quantity is the sum over its lines.
+TEST_F(Taxes, RecomputingTheDemoOrdersChangesNoByte) {
+  RecordFileHeader headers{};
+  RecordFileHeader lines{};
+  ASSERT_EQ(rec_read_header(&headers, oe_slot[1]), 0);
+  ASSERT_EQ(rec_read_header(&lines, oe_slot[2]), 0);
+  auto all_lines = [&] {
+    std::vector<std::vector<std::uint8_t>> v;
+    for (std::int32_t r = 1; r <= lines.highest; ++r) v.push_back(line(r));
+    return v;
+  };
+  auto num = [](int f, int slot) {
+    double v = 0;
+    EXPECT_EQ(dd_get_field(2, f, &v, slot), 0) << f;
+    return v;
+  };
+  auto money = [](double v) {
+    oe_round_money(&v);
+    return v;
+  };
+  std::map<std::int32_t, double> committed;  // item record -> quantity to commit
+  for (std::int32_t h = 1; h <= headers.highest; ++h) {
+    SCOPED_TRACE("order record " + std::to_string(h));
+    std::int32_t r = h;
+    ASSERT_EQ(oe_get_record(&r, oe_slot[1]), 0);
+    const auto header = bytes(oe_slot[1]);
+    const auto before = all_lines();
+    char exempt[16] = {};
+    ASSERT_EQ(oe_get_header_field(107, exempt), 0);
+    oe_prep.exempt = exempt[0] != '\0' && exempt[0] != ' ';
+    constexpr int kMoney[] = {36, 38, 116, 121, 186, 190, 191, 192, 193};
+    std::vector<double> stored;
+    for (int f : kMoney) stored.push_back(field(f));
+    ASSERT_EQ(oe_recompute_taxes(), 0);
+    for (std::size_t i = 0; i < std::size(kMoney); ++i)
+      EXPECT_DOUBLE_EQ(field(kMoney[i]), stored[i]) << "header field " << kMoney[i];
+    EXPECT_TRUE(bytes(oe_slot[1]) == header);
+    const auto after = all_lines();
+    for (std::size_t i = 0; i < after.size(); ++i)
+      EXPECT_TRUE(after[i] == before[i]) << "line record " << i + 1;
+    double merchandise = 0;
+    double discount = 0;
+    double weight = 0;
+    std::int32_t l = 0;
+    ASSERT_EQ(dd_get_field(2, 44, &l, oe_slot[1]), 0);
+    for (int guard = 0; l != 0 && guard < lines.highest; ++guard) {
+      (void)line(l);
+      const int s = oe_slot[2];
+      std::int32_t item = 0;
+      ASSERT_EQ(dd_get_field(2, 71, &item, s), 0);
+      const double ordered = num(73, s);
+      const double gross = money(ordered * num(75, s));
+      EXPECT_DOUBLE_EQ(num(77, s), money(gross * (1 - num(76, s) / 100))) << "line " << l;
+      merchandise += gross;
+      discount -= gross - num(77, s);
+      weight += ordered * num(80, s);
+      if (item > 0) {
+        EXPECT_DOUBLE_EQ(ordered, num(74, s) + num(92, s) + num(83, s)) << "line " << l;
+        EXPECT_DOUBLE_EQ(num(122, s), ordered) << "line " << l;
+        committed[item] += ordered;
+      }
+      ASSERT_EQ(dd_get_field(2, 66, &l, s), 0);
+    }
+    EXPECT_DOUBLE_EQ(field(34), money(merchandise));
+    EXPECT_DOUBLE_EQ(field(35), money(discount));
+    EXPECT_DOUBLE_EQ(field(28), money(weight));
+  }
+  for (const auto& [item, quantity] : committed) {
+    std::int32_t r = item;
+    ASSERT_EQ(rec_op(2, &r, oe_in_slot[1], 'G'), 0);
+    double v = 0;
+    ASSERT_EQ(dd_get_field(2, 142, &v, oe_in_slot[1]), 0);
+    EXPECT_DOUBLE_EQ(v, quantity) << "item record " << item;
   }
 }
 

@@ -3,8 +3,8 @@
 // program opens (oe04_open_files), with its lines' taxes through
 // oe_sales_tax and its stock lines committed as Update Inventory leaves
 // them (a commitment record per item, 231 the item, the item's 142 raised).
-// The demo order of the tests is 1009 for 100002 (tax area 1, carrier 1,
-// warehouse 1): a serial-tracked watch, widgets, tape in cases of 24 and a
+// The order of the tests takes the demo's next number (kOrder) for 100002
+// (tax area 1, carrier 1, warehouse 1): a serial-tracked watch, widgets, tape in cases of 24 and a
 // kit whose stock is 0. For tests only.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include "oe/oe_chain.h"
 #include "oe/oe_prepare.h"
 #include "oe/oe_tax.h"
+#include "tests/support/demo_numbers.h"
 
 namespace oe04_test {
 
@@ -29,6 +30,10 @@ constexpr std::int32_t kWidget = 1;
 constexpr std::int32_t kTape = 8;
 constexpr std::int32_t kKitDesk = 26;
 const std::string kUp = "\x1b[A";
+// The test order's number as stored and as typed: the demo's next one.
+inline const std::string kOrderText = demo::next_order_text();
+inline const char* const kOrder = kOrderText.c_str();
+inline const std::string kTyped = demo::next_order_typed();
 
 struct LineSpec {
   std::int32_t item;  // 0 a text line, -2 deleted

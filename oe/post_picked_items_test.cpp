@@ -1,5 +1,5 @@
 // Post Picked Items on the kit's demo company with a picking order added to
-// it (order 1009 for 100002: a serial-tracked watch, widgets, tape in cases
+// it (the demo's next order for 100002: a serial-tracked watch, widgets, tape in cases
 // and a kit, committed as Update Inventory leaves them): the back-ordered
 // quantity by mode, the line page, the order choice, Full, Partial and
 // Exception posting through the program's dialogs, serial numbers, boxes,
@@ -216,7 +216,7 @@ class PostPickedOrder : public PostPicked {
  protected:
   void SetUp() override {
     PostPicked::SetUp();
-    order_ = add_order("    1009", picking_lines());
+    order_ = add_order(kOrder, picking_lines());
     lines_ = lines_of(order_);
     read(H(), order_);
     for (FieldRef f : kTaxFields) before_[f.number] = get<double>(H(), f);
@@ -304,14 +304,14 @@ class PostPickedOrder : public PostPicked {
 // boxes priced (box 2 over carrier 1's maximum: 173, priced on), the freight
 // and its tax on the header, no commitment changed.
 TEST_F(PostPickedOrder, FullPostWithSerialsAndBoxes) {
-  const std::string keys =
-      "F\r1009\rY\r"
-      "GW-1003\rY\r1\rY\r1\r\r"  // serial 1, consecutive, box 1
-      "Y\r\r2\r\r"               // GW-1004: 149, Y; quantity 1; box 2
-      "1\r\r"                    // widgets: box 1
-      "2\r\r"                    // tape: box 2
-      "2\r\r"                    // kits: box 2
-      + kUp + "Q\r";
+  const std::string keys = "F\r" + kTyped +
+                           "\rY\r"
+                           "GW-1003\rY\r1\rY\r1\r\r"  // serial 1, consecutive, box 1
+                           "Y\r\r2\r\r"               // GW-1004: 149, Y; quantity 1; box 2
+                           "1\r\r"                    // widgets: box 1
+                           "2\r\r"                    // tape: box 2
+                           "2\r\r"                    // kits: box 2
+                           + kUp + "Q\r";
   EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos) << con_.screen();
   for (std::int32_t line : lines_) {
     read(L(), line);
@@ -379,7 +379,7 @@ namespace {
 
 class PostPickedCommit : public PostPicked {
  protected:
-  Oe04CommitKey key(const char* order = "    1009") {
+  Oe04CommitKey key(const char* order = kOrder) {
     Oe04CommitKey k{};
     std::strcpy(k.order_number, order);
     std::strcpy(k.customer, "100002");
@@ -433,7 +433,7 @@ TEST_F(PostPickedCommit, ReleasingLowersOrRemovesTheOrdersRecord) {
     SCOPED_TRACE(where);
     open();
     if (std::strcmp(where, "first") != 0) commit(kWidget, 3, "    0001", "100001");
-    add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+    add_order(kOrder, {{kWidget, "WIDGET-100", 5, 4.5}});
     if (std::strcmp(where, "last") != 0) commit(kWidget, 4, "    0002", "100001");
     const double before = committed(kWidget);
     std::vector<Commitment> start = chain(kWidget);
@@ -441,12 +441,12 @@ TEST_F(PostPickedCommit, ReleasingLowersOrRemovesTheOrdersRecord) {
     std::vector<Commitment> after = chain(kWidget);
     ASSERT_EQ(after.size(), start.size());
     for (std::size_t i = 0; i < after.size(); ++i)
-      EXPECT_DOUBLE_EQ(after[i].qty, start[i].qty - (after[i].order == "    1009" ? 3 : 0));
+      EXPECT_DOUBLE_EQ(after[i].qty, start[i].qty - (after[i].order == kOrder ? 3 : 0));
     EXPECT_DOUBLE_EQ(committed(kWidget), before - 3);
     EXPECT_EQ(oe04_correct_commitment(kWidget, -2, key(), "O", "", true), RC_OK);
     after = chain(kWidget);
     ASSERT_EQ(after.size(), start.size() - 1);
-    for (const Commitment& c : after) EXPECT_NE(c.order, "    1009");
+    for (const Commitment& c : after) EXPECT_NE(c.order, kOrder);
     EXPECT_DOUBLE_EQ(committed(kWidget), before - 5);
     // Delete the others so the next round starts with an empty chain.
     for (const Commitment& c : after) {
@@ -464,7 +464,7 @@ TEST_F(PostPickedCommit, ReleasingLowersOrRemovesTheOrdersRecord) {
 // A billed quantity lowered by 2 commits 2 again: a new record of the item
 // itself, kind O, after the others.
 TEST_F(PostPickedCommit, AddingAppendsARecordOfTheItem) {
-  add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+  add_order(kOrder, {{kWidget, "WIDGET-100", 5, 4.5}});
   const double before = committed(kWidget);
   EXPECT_EQ(oe04_correct_commitment(kWidget, 2, key(), "O", "", true), RC_OK);
   const std::vector<Commitment> c = chain(kWidget);
@@ -472,14 +472,14 @@ TEST_F(PostPickedCommit, AddingAppendsARecordOfTheItem) {
   EXPECT_DOUBLE_EQ(c[1].qty, 2);
   EXPECT_EQ(c[1].kind, "O");
   EXPECT_EQ(c[1].parent, kWidget);
-  EXPECT_EQ(c[1].order, "    1009");
+  EXPECT_EQ(c[1].order, kOrder);
   EXPECT_DOUBLE_EQ(committed(kWidget), before + 2);
 }
 
 // Two cases of tape are 48 in stock: billing 2 cases releases the whole
 // record of 48.
 TEST_F(PostPickedCommit, TheAmountIsConvertedToTheStockUnit) {
-  add_order("    1009", {{kTape, "TAPE-BLUE", 2, 96}});
+  add_order(kOrder, {{kTape, "TAPE-BLUE", 2, 96}});
   ASSERT_EQ(chain(kTape).size(), 1u);
   EXPECT_DOUBLE_EQ(chain(kTape)[0].qty, 48);
   const double before = committed(kTape);
@@ -546,7 +546,7 @@ TEST_F(PostPickedCommit, AKitThatContainsItselfIsReported) {
 // The correction of a posting: in Partial Post a billed change is corrected
 // even when nothing is picked; Full Post corrects nothing.
 TEST_F(PostPickedCommit, APostingCorrectsItsBilledChange) {
-  const std::int32_t order = add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+  const std::int32_t order = add_order(kOrder, {{kWidget, "WIDGET-100", 5, 4.5}});
   const std::int32_t line = lines_of(order)[0];
   oe04.use_boxes = 'N';
   oe04.order_rec = order;
@@ -565,7 +565,7 @@ TEST_F(PostPickedCommit, APostingCorrectsItsBilledChange) {
 // Another station's change to the item's committed quantity between this
 // station's read and its correction is kept.
 TEST_F(PostPickedCommit, AnotherStationsChangeToTheItemIsKept) {
-  add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+  add_order(kOrder, {{kWidget, "WIDGET-100", 5, 4.5}});
   const double before = committed(kWidget);  // this station's read
   ChildStation other([](ChildStation& self) {
     int slot = -1;
@@ -589,7 +589,7 @@ TEST_F(PostPickedCommit, AnotherStationsChangeToTheItemIsKept) {
 // Removing the order's record waits while another station holds its
 // neighbour, and relinks it once it is given back.
 TEST_F(PostPickedCommit, RemovalWaitsForAHeldNeighbour) {
-  add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}});
+  add_order(kOrder, {{kWidget, "WIDGET-100", 5, 4.5}});
   commit(kWidget, 4, "    0002", "100001");
   const std::vector<Commitment> start = chain(kWidget);
   ASSERT_EQ(start.size(), 2u);
@@ -634,7 +634,7 @@ class PostPickedTyped : public PostPicked {
     ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, L(), 'P'), RC_OK);
     (void)lock_release_record(0, L());
     order_ = add_order(
-        "    1009",
+        kOrder,
         {{kWidget, "WIDGET-100", 5, 4.5}, {kTape, "TAPE-BLUE", 2, 96}, {9, "GLOVES-L", 3, 8.5}});
     lines_ = lines_of(order_);
   }
@@ -654,11 +654,11 @@ TEST_F(PostPickedTyped, ExceptionWritesOnlyWhenTheOrderIsPosted) {
   const std::string row1 = "1\r3\r\r2.5\r1\r1\rY\r";
   std::vector<std::vector<std::uint8_t>> before;
   for (std::int32_t l : lines_) before.push_back(bytes(l));
-  EXPECT_NE(run("E\r1009\r" + row1 + "Q\rN\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+  EXPECT_NE(run("E\r" + kTyped + "\r" + row1 + "Q\rN\r" + kUp + "Q\r").find("KXOE0002.OVR"),
             std::string::npos)
       << con_.screen();
   for (std::size_t i = 0; i < lines_.size(); ++i) EXPECT_EQ(bytes(lines_[i]), before[i]) << i;
-  EXPECT_NE(run("E\r1009\r" + row1 + "Q\rY\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+  EXPECT_NE(run("E\r" + kTyped + "\r" + row1 + "Q\rY\r" + kUp + "Q\r").find("KXOE0002.OVR"),
             std::string::npos)
       << con_.screen();
   read(L(), lines_[0]);
@@ -701,7 +701,7 @@ TEST_F(PostPickedTyped, TheExceptionTableRefusesA201stLine) {
 // Partial Post: 2 of 5 picked, the back-order proposed as 3, posted; then a
 // return line refuses a positive quantity with 309.
 TEST_F(PostPickedTyped, PartialPostPostsTheTypedQuantities) {
-  EXPECT_NE(run("P\r1009\r1\r2\r\r\r\r\rY\rQ\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+  EXPECT_NE(run("P\r" + kTyped + "\r1\r2\r\r\r\r\rY\rQ\r" + kUp + "Q\r").find("KXOE0002.OVR"),
             std::string::npos)
       << con_.screen();
   read(L(), lines_[0]);
@@ -728,13 +728,13 @@ TEST_F(PostPickedTyped, TheOrderIsChosenByNumberOrTheNextOne) {
   // The line choice of the order that RTN found after leaving 1008.
   const std::size_t at_next = keys.find("Q\r\rQ") + 3;
   EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos) << con_.screen();
-  EXPECT_NE(con_.row_at_key(at_next, 2).find("1009"), std::string::npos)
+  EXPECT_NE(con_.row_at_key(at_next, 2).find(kTyped), std::string::npos)
       << con_.screen_at_key(at_next);
   EXPECT_NE(con_.output().find("No More Records In KXOE0101.DAT"), std::string::npos);
   EXPECT_NE(con_.output().find("Not On File"), std::string::npos);
   LockStation other(OE_MODULE, "01", OE_FILE_ORDER_HEADERS);
   ASSERT_TRUE(other.hold(order_));
-  EXPECT_NE(run("P\r1009\r" + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos);
+  EXPECT_NE(run("P\r" + kTyped + "\r" + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos);
   EXPECT_NE(con_.output().find("Record In Use By Another Station"), std::string::npos);
   other.release();
 }
@@ -782,9 +782,9 @@ class PostPickedSerials : public PostPicked {
 // numbers go on with A101 and A102 of 1 each and a last A103 of 0.5.
 TEST_F(PostPickedSerials, ConsecutiveNumbersEndWithTheRest) {
   constexpr std::int32_t kLamp = 13;
-  const std::int32_t order = add_order("    1009", {{kLamp, "LAMP-DESK", 3.5, 34, 3, 'Y'}}, false);
+  const std::int32_t order = add_order(kOrder, {{kLamp, "LAMP-DESK", 3.5, 34, 3, 'Y'}}, false);
   const std::int32_t line = lines_of(order)[0];
-  EXPECT_NE(run("T\rF\r1009\rA100\r1\rY\r\r\r\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+  EXPECT_NE(run("T\rF\r" + kTyped + "\rA100\r1\rY\r\r\r\r" + kUp + "Q\r").find("KXOE0002.OVR"),
             std::string::npos)
       << con_.screen();
   EXPECT_EQ(item_list(kLamp), (std::vector<std::string>{"A100", "A101", "A102", "A103"}));
@@ -799,8 +799,7 @@ TEST_F(PostPickedSerials, ConsecutiveNumbersEndWithTheRest) {
 // A number not on the list goes to its place in ascending order; a blank
 // number for an item with numbers on file is refused.
 TEST_F(PostPickedSerials, NewNumbersTakeTheirPlaceInTheList) {
-  const std::int32_t order =
-      add_order("    1009", {{kWatch, "WATCH-GLD", 1, 650, 0.3, 'Y'}}, false);
+  const std::int32_t order = add_order(kOrder, {{kWatch, "WATCH-GLD", 1, 650, 0.3, 'Y'}}, false);
   read(L(), lines_of(order)[0]);
   oe04.sure = false;
   for (const char* n : {"GW-2000", "GW-0999", "GW-10015"}) EXPECT_EQ(oe04_check_serial(n), 0) << n;
@@ -818,15 +817,14 @@ TEST_F(PostPickedSerials, NewNumbersTakeTheirPlaceInTheList) {
 // line posted before it.
 TEST_F(PostPickedSerials, AnAbandonedLineKeepsItsOwnSerials) {
   constexpr std::int32_t kLamp = 13, kStapler = 17;
-  const std::int32_t order =
-      add_order("    1009",
-                {{kLamp, "LAMP-DESK", 2, 34, 3, 'Y'}, {kStapler, "STAPLER", 2, 13, 1, 'Y'}}, false);
+  const std::int32_t order = add_order(
+      kOrder, {{kLamp, "LAMP-DESK", 2, 34, 3, 'Y'}, {kStapler, "STAPLER", 2, 13, 1, 'Y'}}, false);
   const std::vector<std::int32_t> lines = lines_of(order);
-  const std::string keys =
-      "T\rF\r1009\r"
-      "L1\r1\rN\rL2\r\rN\r"  // the lamps: L1 and L2
-      "S1\r5\r1\rN\r"        // a stapler: 5 refused, 1
-      + kUp + kUp + "Q\r";   // the next number abandoned, the menu
+  const std::string keys = "T\rF\r" + kTyped +
+                           "\r"
+                           "L1\r1\rN\rL2\r\rN\r"  // the lamps: L1 and L2
+                           "S1\r5\r1\rN\r"        // a stapler: 5 refused, 1
+                           + kUp + kUp + "Q\r";   // the next number abandoned, the menu
   EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos) << con_.screen();
   EXPECT_DOUBLE_EQ(line_value(lines[0], OE_LINE_QTY_PICKED), 2);
   EXPECT_DOUBLE_EQ(line_value(lines[1], OE_LINE_QTY_PICKED), 1);
@@ -857,10 +855,10 @@ class PostPickedBoxes : public PostPicked {
 // its own unit, cases.
 TEST_F(PostPickedBoxes, OrderBoxesStayInNumberOrder) {
   const std::int32_t order = add_order(
-      "    1009",
+      kOrder,
       {{kWidget, "WIDGET-100", 5, 4.5}, {9, "GLOVES-L", 3, 8.5}, {kTape, "TAPE-BLUE", 2, 96}},
       false);
-  const std::string keys = "F\r1009\rY\r3\r\r256\r2\r\r0\r";
+  const std::string keys = "F\r" + kTyped + "\rY\r3\r\r256\r2\r\r0\r";
   const std::size_t tape_quantity = keys.size();
   EXPECT_NE(run(keys + "\r" + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos)
       << con_.screen();
@@ -880,7 +878,7 @@ TEST_F(PostPickedBoxes, OrderBoxesStayInNumberOrder) {
 // file; the line keeps what was boxed (nothing) and the posting stops.
 TEST_F(PostPickedBoxes, AFullBoxFileSettlesTheLine) {
   const std::int32_t order =
-      add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}, {9, "GLOVES-L", 3, 8.5}}, false);
+      add_order(kOrder, {{kWidget, "WIDGET-100", 5, 4.5}, {9, "GLOVES-L", 3, 8.5}}, false);
   msg_shown = 1;  // the last add's "File Full" is not the test's
   for (int n = 0; n < 1000; ++n) {
     std::int32_t r = 0;
@@ -890,7 +888,8 @@ TEST_F(PostPickedBoxes, AFullBoxFileSettlesTheLine) {
 
   msg_shown = 0;
   // The window of 115 waits for a key.
-  EXPECT_NE(run("F\r1009\rY\r1\r\r" + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos)
+  EXPECT_NE(run("F\r" + kTyped + "\rY\r1\r\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+            std::string::npos)
       << con_.screen();
   EXPECT_NE(con_.output().find("No Room For Another Box: KXOE0108.DAT"), std::string::npos);
   for (std::int32_t line : lines_of(order)) {
@@ -925,7 +924,7 @@ TEST_F(PostPickedBoxes, FreightIsTaxedUnlessTheOrderIsExemptOrNotLinked) {
   } cases[] = {{"", true, true}, {"EX-1", true, false}, {"", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "exempt '" << c.exempt << "' linked " << c.ar_linked);
-    const std::int32_t order = add_order("    1009", {{kWidget, "WIDGET-100", 5, 4.5}}, false);
+    const std::int32_t order = add_order(kOrder, {{kWidget, "WIDGET-100", 5, 4.5}}, false);
     read(H(), order);
     set_text(H(), OE_HDR_TAX_EXEMPT, c.exempt);
     write(H(), order);
@@ -954,8 +953,7 @@ namespace {
 // with 31 naming the file and the quantity asked again; backing out of it
 // and of the number abandons the line with nothing recorded.
 TEST_F(PostPickedSerials, AlmostFullSerialFileRefusesTheSerial) {
-  const std::int32_t order =
-      add_order("    1009", {{kWatch, "WATCH-GLD", 1, 650, 0.3, 'Y'}}, false);
+  const std::int32_t order = add_order(kOrder, {{kWatch, "WATCH-GLD", 1, 650, 0.3, 'Y'}}, false);
   const std::int32_t line = lines_of(order)[0];
   msg_shown = 1;
   for (int n = 0; n < 1000; ++n) {
@@ -966,7 +964,7 @@ TEST_F(PostPickedSerials, AlmostFullSerialFileRefusesTheSerial) {
     ASSERT_EQ(dd_clear_group(2, S()), RC_OK);
     ASSERT_EQ(rec_op(REC_GROUP_DATA, &r, S(), 'A'), RC_OK);
   }
-  const std::string keys = "F\r1009\rY\rGW-1001\rY\r\r\r\r" + kUp + kUp + kUp + "Q\r";
+  const std::string keys = "F\r" + kTyped + "\rY\rGW-1001\rY\r\r\r\r" + kUp + kUp + kUp + "Q\r";
   EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos) << con_.screen();
   EXPECT_NE(con_.output().find("File Full: KXOE0109.DAT"), std::string::npos);
   EXPECT_TRUE(line_list(line).empty());
@@ -981,12 +979,13 @@ namespace {
 // keeps what was boxed, the lines after it are not posted.
 TEST_F(PostPickedBoxes, FullPostStopsAfterAnAbandonedLine) {
   const std::int32_t order = add_order(
-      "    1009",
+      kOrder,
       {{kWidget, "WIDGET-100", 5, 4.5}, {9, "GLOVES-L", 3, 8.5}, {kTape, "TAPE-BLUE", 2, 96}},
       false);
   const std::vector<std::int32_t> lines = lines_of(order);
   // Widgets: 2 in box 1, then back out of the box number.
-  EXPECT_NE(run("F\r1009\rY\r1\r2\r" + kUp + kUp + "Q\r").find("KXOE0002.OVR"), std::string::npos)
+  EXPECT_NE(run("F\r" + kTyped + "\rY\r1\r2\r" + kUp + kUp + "Q\r").find("KXOE0002.OVR"),
+            std::string::npos)
       << con_.screen();
   EXPECT_DOUBLE_EQ(line_value(lines[0], OE_LINE_QTY_PICKED), 2);
   EXPECT_DOUBLE_EQ(line_value(lines[0], OE_LINE_QTY_BACKORDERED), 3);

@@ -1,6 +1,6 @@
 // End to end: Post Picked Items (KXOE04) from the order-entry menu, in a
 // pseudo-terminal, on a data set written by the kit (kxkit demo) with the
-// picking order 1009 added (oe/post_picked_items_fixture.h). Full Post of
+// picking order after the demo's added (oe/post_picked_items_fixture.h). Full Post of
 // the order: the watch's serial numbers from GW-1003 (on file, Y) with
 // consecutive numbers to GW-1004 (not on file, 149, Y), boxes 1 and 2 for
 // the lines. The screen shows each step; the records are read back through
@@ -42,7 +42,7 @@ class PostPickedEndToEnd : public ::testing::Test {
     setenv("QUSER", ctx_.user.c_str(), 1);
     setenv("QFILES", ctx_.files.c_str(), 1);
     ASSERT_NO_FATAL_FAILURE(open_order_files());
-    order_ = add_order("    1009", picking_lines());
+    order_ = add_order(kOrder, picking_lines());
     lines_ = lines_of(order_);
     for (std::int32_t item : {19, 1, 8, 26}) {
       read(I(), item);
@@ -87,7 +87,7 @@ TEST_F(PostPickedEndToEnd, FullPostWithSerialNumbersAndBoxes) {
   ASSERT_TRUE(t->wait_for("Post Picked Items", 5000)) << t->screen();
   step(*t, "4\r", "Full Post,Partial Post,Exception,Turn Sure Off", 22);
   step(*t, "F\r", "Order No.", 2);
-  step(*t, "1009\r", "ARE YOU SURE", 22);
+  step(*t, kTyped + "\r", "ARE YOU SURE", 22);
   EXPECT_NE(t->row(2).find("BAYSIDE SUPPLY"), std::string::npos) << t->row(2);
   for (const char* item : {"WATCH-GLD", "WIDGET-100", "TAPE-BLUE", "KIT-DESK"})
     EXPECT_NE(t->screen().find(item), std::string::npos) << item << "\n" << t->screen();

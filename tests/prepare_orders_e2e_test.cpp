@@ -21,6 +21,7 @@
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
+#include "tests/support/demo_numbers.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmpdir.h"
 
@@ -210,9 +211,9 @@ TEST_F(PrepareOrdersEndToEnd, AnAutoOrderForACustomerIsSavedWithTheNextNumber) {
 
   DataFile headers(user(), files(), "KXOE", 1);
   ASSERT_EQ(headers.rc(), 0);
-  ASSERT_EQ(headers.header().highest, 9);  // after the eight demo orders
-  ASSERT_TRUE(headers.get(9));
-  EXPECT_EQ(headers.text(5), "    1009");
+  ASSERT_EQ(headers.header().highest, demo::kOrders + 1);  // after the demo orders
+  ASSERT_TRUE(headers.get(demo::kOrders + 1));
+  EXPECT_EQ(headers.text(5), demo::next_order_text());
   EXPECT_EQ(headers.text(6), "100004");
   EXPECT_EQ(headers.text(7).substr(0, 14), "DELTA BUILDERS");
   EXPECT_EQ(headers.text(17).substr(0, 5), "97024");
@@ -223,7 +224,7 @@ TEST_F(PrepareOrdersEndToEnd, AnAutoOrderForACustomerIsSavedWithTheNextNumber) {
   EXPECT_EQ(headers.byte_value(30), 1);
   DataFile lines(user(), files(), "KXOE", 2);
   ASSERT_TRUE(lines.get(0, 1));
-  EXPECT_EQ(lines.text(54, 1), "    1010");
+  EXPECT_EQ(lines.text(54, 1), demo::order_text(1));
   t->type("Q\r");
   EXPECT_TRUE(t->wait_for(kModuleMenu, 5000, 22)) << t->screen();
 }
@@ -266,7 +267,7 @@ TEST_F(PrepareOrdersEndToEnd, ACustomerNotOnFileIsAddedWithTheOrder) {
   EXPECT_EQ(customers.text(66).substr(0, 6), "NET 30");
   EXPECT_EQ(customers.byte_value(40), 1);
   DataFile headers(user(), files(), "KXOE", 1);
-  ASSERT_TRUE(headers.get(9));  // after the eight demo orders
+  ASSERT_TRUE(headers.get(demo::kOrders + 1));  // after the demo orders
   EXPECT_EQ(headers.text(6), "100099");
 }
 
@@ -393,7 +394,7 @@ TEST_F(PrepareOrdersEndToEnd, AFullCustomerFileStopsTheSaveAndFreesTheControlRec
   EXPECT_EQ(lock_acquire_record(0, lines.slot()), 0);  // another station may number
   (void)lock_release_record(0, lines.slot());
   DataFile headers(user(), files(), "KXOE", 1);
-  EXPECT_EQ(headers.header().highest, 8);  // the demo orders only
+  EXPECT_EQ(headers.header().highest, demo::kOrders);  // the demo orders only
   DataFile customers(user(), files(), "KXAR", 1);
   EXPECT_EQ(customers.header().in_use, customers.header().capacity);
 }
@@ -452,7 +453,7 @@ TEST_F(PrepareOrdersEndToEnd, AChangedOrderCarriesItsShipDateToEveryLine) {
   EXPECT_EQ(headers.text(5), "    1001");
   DataFile control(user(), files(), "KXOE", 2);
   ASSERT_TRUE(control.get(0, 1));
-  EXPECT_EQ(control.text(54, 1), "    1009");  // a change takes no number
+  EXPECT_EQ(control.text(54, 1), demo::next_order_text());  // a change takes no number
 }
 
 // A work file that cannot be made leaves the buckets blank: five zeros would

@@ -17,6 +17,7 @@
 #include "oe/oe_linked.h"
 #include "oe/oe_round.h"
 #include "oe/oe_tax.h"
+#include "tests/support/demo_numbers.h"
 #include "tests/support/tmpdir.h"
 #include "tools/kit/kit.h"
 
@@ -80,7 +81,7 @@ TEST_F(Demo, OrderControlRecordHasTheDecimalsAndLinks) {
     EXPECT_TRUE(oe_linked_company(f, s, code)) << f.number;
     EXPECT_STREQ(code, "01");
   }
-  EXPECT_EQ(text(OE_CTL_NEXT_ORDER_NUMBER, s), "    1009");  // after the eight demo orders
+  EXPECT_EQ(text(OE_CTL_NEXT_ORDER_NUMBER, s), demo::next_order_text());  // after the demo orders
 }
 
 TEST_F(Demo, CarriersAndTheZoneChartReadBack) {

@@ -1,0 +1,25 @@
+// The numbers the kit's demo data set (kit/dict/) holds and takes next, for
+// the tests that add records to a demo copy or count what is there: a test
+// takes them from here, so that a record added to the demo moves them in one
+// place. Keep them equal to the dictionaries' records and control fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace demo {
+
+// Orders 1001-1012 are records 1-12 of order-entry file 1; order-entry
+// control 54 holds the next number.
+inline constexpr int kOrders = 12;
+inline constexpr int kNextOrder = 1013;
+
+// The next order number as stored (8 characters, right-justified), and as
+// typed into a right-justified number field.
+inline std::string next_order_text() { return "    " + std::to_string(kNextOrder); }
+inline std::string next_order_typed() { return std::to_string(kNextOrder); }
+
+// An order number `n` after the next one as stored ("    1014" for 1).
+inline std::string order_text(int n) { return "    " + std::to_string(kNextOrder + n); }
+
+}  // namespace demo

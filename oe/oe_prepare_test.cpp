@@ -388,7 +388,8 @@ TEST_F(Taxes, AnExemptOrderTakesItsLinesOutOfTax) {
 // change no byte of the header or its lines, every stock line's ordered
 // quantity is its billed, picked and back-ordered ones and its quantity to
 // commit, the extensions, merchandise, discount and weight totals are the
-// lines', and each item's committed quantity is the sum over its lines.
+// lines', and each item's committed quantity is the sum over its lines
+// that are not drop-shipped.
 TEST_F(Taxes, RecomputingTheDemoOrdersChangesNoByte) {
   RecordFileHeader headers{};
   RecordFileHeader lines{};
@@ -444,10 +445,12 @@ TEST_F(Taxes, RecomputingTheDemoOrdersChangesNoByte) {
       merchandise += gross;
       discount -= gross - num(77, s);
       weight += ordered * num(80, s);
+      char drop[2] = {};
+      ASSERT_EQ(dd_get_field(2, 93, drop, s), 0);
       if (item > 0) {
         EXPECT_DOUBLE_EQ(ordered, num(74, s) + num(92, s) + num(83, s)) << "line " << l;
         EXPECT_DOUBLE_EQ(num(122, s), ordered) << "line " << l;
-        committed[item] += ordered;
+        if (drop[0] == 'N') committed[item] += ordered;  // a drop shipment commits no stock
       }
       ASSERT_EQ(dd_get_field(2, 66, &l, s), 0);
     }

@@ -709,9 +709,9 @@ TEST_F(PostPickedTyped, PartialPostPostsTheTypedQuantities) {
   EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_BACKORDERED), 3);
   read(L(), lines_[1]);
   EXPECT_DOUBLE_EQ(get<double>(L(), OE_LINE_QTY_PICKED), 0);
-  const std::int32_t returned = add_order("    1010", {{kWidget, "WIDGET-100", -5, 4.5}}, false);
+  const std::int32_t returned = add_order(demo::order_text(1).c_str(), {{kWidget, "WIDGET-100", -5, 4.5}}, false);
   const std::int32_t line = lines_of(returned)[0];
-  EXPECT_NE(run("P\r1010\r1\r2\r" + kUp + "Q\r" + kUp + "Q\r").find("KXOE0002.OVR"),
+  EXPECT_NE(run("P\r" + demo::order_typed(1) + "\r1\r2\r" + kUp + "Q\r" + kUp + "Q\r").find("KXOE0002.OVR"),
             std::string::npos)
       << con_.screen();
   EXPECT_NE(con_.output().find("Quantity Sign May Not Change"), std::string::npos);
@@ -724,8 +724,8 @@ TEST_F(PostPickedTyped, PartialPostPostsTheTypedQuantities) {
 // order after the one found last, and after the last order message 5; an
 // order another station holds is refused with 6.
 TEST_F(PostPickedTyped, TheOrderIsChosenByNumberOrTheNextOne) {
-  const std::string keys = "P\r1008\rQ\r\rQ\r\r777\r" + kUp + "Q\r";
-  // The line choice of the order that RTN found after leaving 1008.
+  const std::string keys = "P\r" + demo::last_order_typed() + "\rQ\r\rQ\r\r777\r" + kUp + "Q\r";
+  // The line choice of the order that RTN found after leaving the demo's last.
   const std::size_t at_next = keys.find("Q\r\rQ") + 3;
   EXPECT_NE(run(keys).find("KXOE0002.OVR"), std::string::npos) << con_.screen();
   EXPECT_NE(con_.row_at_key(at_next, 2).find(kTyped), std::string::npos)

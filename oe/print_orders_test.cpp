@@ -25,6 +25,7 @@
 #include "oe/oe_records.h"
 #include "oe/print_orders.h"
 #include "platform/os_clock.h"
+#include "tests/support/demo_numbers.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 
@@ -185,20 +186,22 @@ TEST_F(PrintOrders, EachSequenceWalksItsKeysInsideTheRangesAndStopsAfterTheLast)
     Selection s;
     std::vector<std::string> printed;
   };
-  const std::vector<std::string> all = {"1001", "1002", "1003", "1004",
-                                        "1005", "1006", "1007", "1008"};
+  const std::vector<std::string> all = {"1001", "1002", "1003", "1004", "1005", "1006",
+                                        "1007", "1008", "1009", "1010", "1011", "1012"};
   const Case cases[] = {
       {"defaults", {}, all},
       {"numbers 1002-1004", {.order_from = "1002", .order_to = "1004"}, {"1002", "1003", "1004"}},
       {"number to 1001", {.order_to = "1001"}, {"1001"}},
-      {"number from 1009", {.order_from = "1009"}, {}},
+      {"number from the next", {.order_from = demo::next_order_typed()}, {}},
       {"customer 100002 by customer",
        {.sequence = "2", .customer_from = "100002", .customer_to = "100002"},
        {"1003", "1008"}},
       {"customers to 100004 by customer",
        {.sequence = "2", .customer_to = "100004"},
-       {"1001", "1003", "1008", "1004"}},
-      {"customer from 100007 by number", {.customer_from = "100007"}, {"1005", "1006"}},
+       {"1001", "1010", "1003", "1008", "1004"}},
+      {"customer from 100007 by number",
+       {.customer_from = "100007"},
+       {"1005", "1006", "1009", "1011", "1012"}},
       {"names by name",
        {.sequence = "3", .name_from = "BAYSIDE SUPPLY", .name_to = "EASTSIDE SCHOOL DISTRICT"},
        {"1003", "1008", "1004", "1007"}},
@@ -207,16 +210,18 @@ TEST_F(PrintOrders, EachSequenceWalksItsKeysInsideTheRangesAndStopsAfterTheLast)
        {"1002"}},
       {"salespersons to 2 by salesperson",
        {.sequence = "4", .sales_to = "2"},
-       {"1001", "1003", "1005", "1006", "1007", "1008", "1002"}},
+       {"1001", "1003", "1005", "1006", "1007", "1008", "1010", "1002"}},
       {"order date from 05.12.04", {.date_from = "05.12.04"}, {"1006"}},
       {"order date to 05.11.04",
        {.date_to = "05.11.04"},
-       {"1001", "1002", "1003", "1004", "1005", "1007", "1008"}},
+       {"1001", "1002", "1003", "1004", "1005", "1007", "1008", "1009", "1010", "1011", "1012"}},
       {"ship date from 05.15.04", {.ship_from = "05.15.04"}, {"1005"}},
       {"ship date to 05.14.04 by name",
        {.sequence = "3", .ship_to = "05.14.04"},
-       {"1001", "1003", "1008", "1004", "1007", "1002", "1006"}},
-      {"flagged only", {.flagged = "Y"}, {"1001", "1002", "1003", "1004", "1005", "1006", "1008"}},
+       {"1001", "1010", "1003", "1008", "1004", "1007", "1002", "1006", "1011", "1012", "1009"}},
+      {"flagged only",
+       {.flagged = "Y"},
+       {"1001", "1002", "1003", "1004", "1005", "1006", "1008", "1009", "1010", "1011", "1012"}},
   };
   for (const Case& c : cases) {
     const std::string out = run(c.s);
@@ -228,11 +233,11 @@ TEST_F(PrintOrders, EachSequenceWalksItsKeysInsideTheRangesAndStopsAfterTheLast)
 // ends before it leaves the line off, not the order; one that starts after
 // every line prints the orders without lines (so without footers).
 TEST_F(PrintOrders, TheLineDateRangeDropsLinesNotOrders) {
-  std::string out = run({.order_from = "1008", .line_to = "06.14.04"});
+  std::string out = run({.order_from = "1008", .order_to = "1008", .line_to = "06.14.04"});
   EXPECT_EQ(orders(out), std::vector<std::string>{"1008"});
   EXPECT_NE(out.find("WIDGET-100       STANDARD WIDGET"), std::string::npos) << out;
   EXPECT_EQ(out.find("PAINT-WHT"), std::string::npos) << out;
-  out = run({.order_from = "1008", .line_from = "06.15.04"});
+  out = run({.order_from = "1008", .order_to = "1008", .line_from = "06.15.04"});
   EXPECT_EQ(out.find("WIDGET-100       STANDARD WIDGET"), std::string::npos) << out;
   EXPECT_NE(out.find("PAINT-WHT        WHITE PAINT 1 GAL"), std::string::npos) << out;
   out = run({.order_from = "1007", .order_to = "1007", .line_from = "07.01.04"});
@@ -294,20 +299,20 @@ TEST_F(PrintOrders, WithoutPrintLinesNoLineBlockOrFooterIsPrinted) {
 // selected: nothing at all.
 TEST_F(PrintOrders, TheReportInFullAndTotalsOnly) {
   std::string out = run({}, true);
-  EXPECT_EQ(orders(out).size(), 8u) << out;
-  EXPECT_NE(out.find("Orders     8    Tax     199.17     Freight      12.50     Weight     "
-                     "110.00"),
+  EXPECT_EQ(orders(out).size(), static_cast<std::size_t>(demo::kOrders)) << out;
+  EXPECT_NE(out.find("Orders    12    Tax     281.09     Freight      12.50     Weight     "
+                     "276.04"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Amount    3331.94     Payments      50.00"), std::string::npos);
+  EXPECT_NE(out.find("Amount    4494.87     Payments      50.00"), std::string::npos);
   EXPECT_NE(out.find("  Freight          12.50    Total         65.50"), std::string::npos)
       << "1007's freight with its charge";
   out = run({.totals_only = "Y"}, true);
   EXPECT_TRUE(orders(out).empty()) << out;
   EXPECT_NE(out.find("ORDER REPORT"), std::string::npos);
-  EXPECT_NE(out.find("Orders     8    Tax     199.17"), std::string::npos) << out;
+  EXPECT_NE(out.find("Orders    12    Tax     281.09"), std::string::npos) << out;
   EXPECT_EQ(out.find("WIDGET"), std::string::npos);
-  out = run({.order_from = "1009", .totals_only = "Y"}, true);
+  out = run({.order_from = demo::next_order_typed(), .totals_only = "Y"}, true);
   EXPECT_EQ(out.find("Orders "), std::string::npos) << out;
 }
 

@@ -34,6 +34,7 @@
 #include "platform/os_calls.h"
 #include "platform/os_clock.h"
 #include "sort/sort.h"
+#include "tests/support/demo_numbers.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 
@@ -288,7 +289,7 @@ TEST_F(PickingList, AStaleWorkFileIsDeletedWithoutAMessage) {
 }
 
 TEST_F(PickingList, ASortedRunThatSelectsNothingLeavesNoFileAndStartsNoSort) {
-  const std::string request = select_sorted({.order_from = "1009"});
+  const std::string request = select_sorted({.order_from = demo::next_order_typed()});
   EXPECT_EQ(request.find("SORT"), std::string::npos) << request;
   EXPECT_FALSE(exists(work_file()));
   EXPECT_FALSE(exists(demo_.user() + "WORK00.DAT"));
@@ -487,9 +488,11 @@ TEST_F(PickingList, SortedItemsByBinGroupTheLinesOfEachItemAndWarehouse) {
       shown.push_back("total " + l.substr(11, l.find(' ', 11) - 11));
   }
   EXPECT_EQ(shown,
-            (std::vector<std::string>{"page", "WIDGET-100 W1-01 ", "page", "PAINT-WHT W1-05 ",
-                                      "page", "BRUSH-2 W1-07 ", "total BRUSH-2", "page",
-                                      "TAPE-BLUE W1-08 ", "page", "WIDGET-100 W2-01 "}))
+            (std::vector<std::string>{"page", "LAMP-DESK A13   ", "page", "WIDGET-100 W1-01 ",
+                                      "total WIDGET-100", "page", "PAINT-WHT W1-05 ", "page",
+                                      "PAINT-BLK W1-06 ", "page", "BRUSH-2 W1-07 ",
+                                      "total BRUSH-2", "page", "TAPE-BLUE W1-08 ", "page",
+                                      "WIDGET-100 W2-01 "}))
       << out;
 }
 

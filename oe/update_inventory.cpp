@@ -498,7 +498,8 @@ int count_order(const Oe05Run& run, std::int32_t header, int* needed, int* refus
     LineWork w;
     rc = read_line_work(&p, &w);
     if (rc != RC_OK) break;
-    if (w.amount != 0 && w.item != 0) {
+    // A drop-shipped line posts nothing (see post_order), so it needs no room.
+    if (w.amount != 0 && w.item != 0 && !w.drop_ship) {
       double amount = 0;
       rc = stock_amount(w.item, w.amount, &amount);
       if (rc == RC_OK) rc = oe05_count_commitments(p, w.item, amount, needed, refused);

@@ -17,6 +17,7 @@
 #include "oe/oe_delete_test.h"
 #include "oe/oe_kit.h"
 #include "oe/update_inventory.h"
+#include "tests/support/demo_numbers.h"
 #include "tests/support/station.h"
 
 namespace {
@@ -29,6 +30,10 @@ using oe_delete_test::kPaint;
 constexpr Oe05Run kRun{true, false, 0};
 constexpr char kAll[] = "zzzzzzzz";
 constexpr std::int32_t kKitDesk = 26;  // components 12, 13, 17, one each
+// What the demo orders commit, by item record (tape in its stock unit, 24 a
+// case; drop-shipped lines commit nothing).
+const std::map<std::int32_t, double> kDemoCommitted = {
+    {1, 37}, {2, 6}, {5, 6}, {6, 2}, {7, 10}, {8, 240}, {9, 5}, {13, 4}, {20, 2}, {21, 2}, {23, 4}};
 
 class UpdateInventory : public oe_delete_test::Orders {
  protected:
@@ -54,7 +59,7 @@ class UpdateInventory : public oe_delete_test::Orders {
   }
   // Only order 1002 marked, its line pending `q`.
   static void only_1002(double q) {
-    for (std::int32_t h = 1; h <= 8; ++h) mark(h, h == kOrder1002 ? 1 : 0);
+    for (std::int32_t h = 1; h <= demo::kOrders; ++h) mark(h, h == kOrder1002 ? 1 : 0);
     set_dbl(oe_slot[2], kLine1002, OE_LINE_QTY_TO_COMMIT, q);
   }
   // Order 1002's line turned into `quantity` kits (item 26) on hand `on_hand`.
@@ -85,10 +90,10 @@ class UpdateInventory : public oe_delete_test::Orders {
 // Every demo order is marked with its lines' quantities pending: one record
 // per order, item and warehouse, kind 'O', each item's 142 their sum (the
 // case of tape converted to its stock unit, 24 a case), every 122 and 123
-// cleared. A second update finds nothing and leaves every file as it was.
+// cleared (drop-shipped lines only cleared). A second update finds nothing and leaves every file as it was.
 TEST_F(UpdateInventory, TheDemoOrdersArePostedOnceAndARerunWritesNothing) {
   ASSERT_EQ(update(), RC_OK);
-  const std::map<std::int32_t, double> want = {{1, 27}, {5, 6}, {7, 10}, {8, 240}, {9, 5}, {20, 2}};
+  const std::map<std::int32_t, double>& want = kDemoCommitted;
   std::map<std::int32_t, double> sums;
   for (const Commit& c : all_commits()) {
     EXPECT_EQ(c.kind, 'O');
@@ -96,10 +101,10 @@ TEST_F(UpdateInventory, TheDemoOrdersArePostedOnceAndARerunWritesNothing) {
     sums[c.item] += c.quantity;
   }
   EXPECT_EQ(sums, want);
-  EXPECT_EQ(all_commits().size(), 13u);
+  EXPECT_EQ(all_commits().size(), 19u);
   for (const auto& [item, q] : want) EXPECT_DOUBLE_EQ(committed(item), q) << item;
-  for (std::int32_t line = 1; line <= 14; ++line) EXPECT_EQ(pending(line), 0) << line;
-  for (std::int32_t h = 1; h <= 8; ++h) EXPECT_EQ(marked(h), 0) << h;
+  for (std::int32_t line = 1; line <= demo::kOrderLines; ++line) EXPECT_EQ(pending(line), 0) << line;
+  for (std::int32_t h = 1; h <= demo::kOrders; ++h) EXPECT_EQ(marked(h), 0) << h;
   EXPECT_EQ(kit_check(), 0);
 
   rec_close_all();
@@ -263,7 +268,7 @@ TEST_F(UpdateInventory, AKitThatContainsItselfStopsTheUpdateAndDeleteStillDelete
 TEST_F(UpdateInventory, TooLittleRoomIsRefusedAndAPostThatMeetsAFullFileIsFinishedLater) {
   RecordFileHeader h{};
   ASSERT_EQ(rec_read_header(&h, commits()), RC_OK);
-  h.capacity = 12;  // the demo run adds 13
+  h.capacity = 18;  // the demo run adds 19
   ASSERT_EQ(rec_write_header(&h, commits()), RC_OK);
   rec_close_all();
   const auto before = snapshot();
@@ -276,14 +281,14 @@ TEST_F(UpdateInventory, TooLittleRoomIsRefusedAndAPostThatMeetsAFullFileIsFinish
     SCOPED_TRACE(testing::Message() << taken << " records taken after the check");
     fresh();
     ASSERT_EQ(rec_read_header(&h, commits()), RC_OK);
-    h.capacity = 13;
+    h.capacity = 19;
     ASSERT_EQ(rec_write_header(&h, commits()), RC_OK);
     ASSERT_EQ(oe05_check_capacity(kRun, "01", "", kAll), RC_OK);
     std::vector<std::int32_t> others;
     for (int i = 0; i < taken; ++i) others.push_back(add_commit(30, "999999", "    9999", 1, 1));
     EXPECT_EQ(oe05_run(kRun, "", kAll), RC_FULL);
     int still_marked = 0;
-    for (std::int32_t o = 1; o <= 8; ++o) still_marked += marked(o) != 0 ? 1 : 0;
+    for (std::int32_t o = 1; o <= demo::kOrders; ++o) still_marked += marked(o) != 0 ? 1 : 0;
     EXPECT_GT(still_marked, 0);
     for (std::int32_t r : others) {
       get(items(), 30);
@@ -297,11 +302,10 @@ TEST_F(UpdateInventory, TooLittleRoomIsRefusedAndAPostThatMeetsAFullFileIsFinish
     ASSERT_EQ(update(), RC_OK);
     std::map<std::int32_t, double> sums;
     for (const Commit& c : all_commits()) sums[c.item] += c.quantity;
-    const std::map<std::int32_t, double> want = {{1, 27},  {5, 6}, {7, 10},
-                                                 {8, 240}, {9, 5}, {20, 2}};
+    const std::map<std::int32_t, double>& want = kDemoCommitted;
     EXPECT_EQ(sums, want);
-    EXPECT_EQ(all_commits().size(), 13u);
-    for (std::int32_t o = 1; o <= 8; ++o) EXPECT_EQ(marked(o), 0) << o;
+    EXPECT_EQ(all_commits().size(), 19u);
+    for (std::int32_t o = 1; o <= demo::kOrders; ++o) EXPECT_EQ(marked(o), 0) << o;
     EXPECT_EQ(kit_check(), 0);
   }
 }

@@ -20,6 +20,7 @@
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "oe/oe_linked.h"
+#include "tests/support/demo_numbers.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmpdir.h"
 #include "tools/kit/kit.h"
@@ -101,21 +102,23 @@ TEST_F(UpdateInventoryEndToEnd, EveryMarkedOrderIsPostedIntoTheCommitments) {
   t->type("Q\r");
   t->settle(300);
 
-  // Thirteen records of the orders beside the demo's two of order 1900 on
-  // item 2 (9 in all), which billing releases.
+  // Nineteen records of the orders (drop-shipped lines commit nothing)
+  // beside the demo's two of order 1900 on item 2 (9 in all), which billing
+  // releases.
   int count = 0;
-  const std::map<std::int32_t, double> want = {{1, 27},  {2, 9}, {5, 6}, {7, 10},
-                                               {8, 240}, {9, 5}, {20, 2}};
+  const std::map<std::int32_t, double> want = {{1, 37}, {2, 15}, {5, 6},  {6, 2},
+                                                {7, 10}, {8, 240}, {9, 5},  {13, 4},
+                                                {20, 2}, {21, 2},  {23, 4}};
   EXPECT_EQ(commitment_sums(&count), want);
-  EXPECT_EQ(count, 15);
+  EXPECT_EQ(count, 21);
   const int it = open(IN_MODULE, IN_FILE_ITEMS);
   for (const auto& [item, q] : want)
     EXPECT_DOUBLE_EQ(field<double>(it, item, IN_ITEM_QTY_COMMITTED), q) << item;
   const int l = open(OE_MODULE, OE_FILE_ORDER_LINES);
-  for (std::int32_t r = 1; r <= 14; ++r)
+  for (std::int32_t r = 1; r <= demo::kOrderLines; ++r)
     EXPECT_EQ(field<double>(l, r, OE_LINE_QTY_TO_COMMIT), 0) << r;
   const int h = open(OE_MODULE, OE_FILE_ORDER_HEADERS);
-  for (std::int32_t r = 1; r <= 8; ++r)
+  for (std::int32_t r = 1; r <= demo::kOrders; ++r)
     EXPECT_EQ(field<std::int16_t>(h, r, OE_HDR_IN_UPDATE_PENDING), 0) << r;
   rec_close_all();
 }

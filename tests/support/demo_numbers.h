@@ -13,13 +13,20 @@ namespace demo {
 // control 54 holds the next number.
 inline constexpr int kOrders = 12;
 inline constexpr int kNextOrder = 1013;
+// Their lines are records 1-26 of order-entry file 2.
+inline constexpr int kOrderLines = 26;
 
 // The next order number as stored (8 characters, right-justified), and as
 // typed into a right-justified number field.
 inline std::string next_order_text() { return "    " + std::to_string(kNextOrder); }
 inline std::string next_order_typed() { return std::to_string(kNextOrder); }
 
-// An order number `n` after the next one as stored ("    1014" for 1).
+// An order number `n` after the next one as stored ("    1014" for 1) and
+// as typed ("1014").
 inline std::string order_text(int n) { return "    " + std::to_string(kNextOrder + n); }
+inline std::string order_typed(int n) { return std::to_string(kNextOrder + n); }
+
+// The last demo order as typed.
+inline std::string last_order_typed() { return std::to_string(kNextOrder - 1); }
 
 }  // namespace demo

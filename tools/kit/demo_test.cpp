@@ -167,7 +167,7 @@ TEST_F(Demo, OrderTaxesAreWhatTheTaxRoutineGives) {
   const int fields[] = {36, 116, 121, 186, 190, 191, 192, 193};
   RecordFileHeader orders{};
   ASSERT_EQ(rec_read_header(&orders, oe_slot[OE_FILE_ORDER_HEADERS]), RC_OK);
-  ASSERT_EQ(orders.highest, 8);
+  ASSERT_EQ(orders.highest, demo::kOrders);
   for (std::int32_t order = 1; order <= orders.highest; ++order) {
     SCOPED_TRACE(order);
     std::int32_t h = order;

@@ -160,11 +160,14 @@ TEST_F(OrderRemovalEndToEnd, NoKeepsTheOrderAndAMissingNumberIsNotOnFile) {
   // RTN on an empty customer number: the orders in customer-number order.
   t->type(";0\r");
   ASSERT_TRUE(t->wait_for("Customer No.", 3000, 4)) << t->screen();
-  t->type("\r");
-  ASSERT_TRUE(t->wait_for("ACME HARDWARE", 3000)) << t->screen();
-  ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();
-  t->type("N\r");
-  ASSERT_TRUE(t->wait_for("Customer No.", 3000, 4)) << t->screen();
+  for (const char* order : {"1001", "1010"}) {  // 100001's two orders
+    t->type("\r");
+    ASSERT_TRUE(t->wait_for("ACME HARDWARE", 3000)) << t->screen();
+    ASSERT_TRUE(t->wait_for(order, 3000)) << t->screen();
+    ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();
+    t->type("N\r");
+    ASSERT_TRUE(t->wait_for("Customer No.", 3000, 4)) << t->screen();
+  }
   t->type("\r");
   ASSERT_TRUE(t->wait_for("BAYSIDE SUPPLY", 3000)) << t->screen();
   ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();

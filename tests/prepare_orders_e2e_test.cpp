@@ -311,11 +311,20 @@ TEST_F(PrepareOrdersEndToEnd, ACustomerChosenInTheLookUpListIsTaken) {
 TEST_F(PrepareOrdersEndToEnd, BrowsingOrdersPastTheLastOneNamesTheFile) {
   auto t = prepare_orders();
   to_field(*t, "C\r", 2, 11);
-  // The demo orders 1001-1008 in number order; after each the order is left
+  // The demo orders 1001-1012 in number order; after each the order is left
   // and another asked.
-  const char* const names[] = {
-      "ACME HARDWARE", "FIRST STREET CAFE", "BAYSIDE SUPPLY",           "DELTA BUILDERS",
-      "GRANITE WORKS", "JUNCTION PRINTING", "EASTSIDE SCHOOL DISTRICT", "BAYSIDE SUPPLY"};
+  const char* const names[] = {"ACME HARDWARE",
+                               "FIRST STREET CAFE",
+                               "BAYSIDE SUPPLY",
+                               "DELTA BUILDERS",
+                               "GRANITE WORKS",
+                               "JUNCTION PRINTING",
+                               "EASTSIDE SCHOOL DISTRICT",
+                               "BAYSIDE SUPPLY",
+                               "TWIN PINES LODGE",
+                               "ACME HARDWARE",
+                               "MERIDIAN LABS",
+                               "SUMMIT CONSULTING"};
   for (const char* name : names) {
     to_field(*t, "\r", 20, 20);
     EXPECT_TRUE(t->wait_for(name, 1000, 4)) << name << "\n" << t->screen();
@@ -547,7 +556,7 @@ TEST_F(PrepareOrdersEndToEnd, LinesAddedReachTheFileWithTheHeaderAndTheCommitmen
   EXPECT_EQ(lines.short_value(84), 1);
   DataFile items(user(), files(), "KXIN", 1);
   ASSERT_TRUE(items.get(1));
-  EXPECT_DOUBLE_EQ(items.number(142), 27.0 + 5.0);
+  EXPECT_DOUBLE_EQ(items.number(142), demo::kWidgetCommitted + 5.0);
 }
 
 // The whole job on order 1001: a stock line at price level 2 and a
@@ -660,7 +669,7 @@ TEST_F(PrepareOrdersEndToEnd, AnOrderIsWorkedThroughItsLinesAndItsTotalsPage) {
 
   DataFile items(user(), files(), "KXIN", 1);
   ASSERT_TRUE(items.get(1));
-  EXPECT_NEAR(items.number(142), 27.0 + 8.0, 1e-9);  // WIDGET-100
+  EXPECT_NEAR(items.number(142), demo::kWidgetCommitted + 8.0, 1e-9);  // WIDGET-100
   ASSERT_TRUE(items.get(7));
   EXPECT_NEAR(items.number(142), 10.0 - 4.0, 1e-9);  // BRUSH-2 given back
 }
@@ -741,7 +750,7 @@ TEST_F(PrepareOrdersEndToEnd, ALineWithItsPurchaseOrderIsToldAndStillDeleted) {
   EXPECT_NEAR(headers.number(34), 25.0, 1e-9);
   DataFile items(user(), files(), "KXIN", 1);
   ASSERT_TRUE(items.get(1));
-  EXPECT_NEAR(items.number(142), 27.0 - 10.0, 1e-9);
+  EXPECT_NEAR(items.number(142), demo::kWidgetCommitted - 10.0, 1e-9);
 }
 
 // SOLVENT carries a charge record: once its line is accepted the charge

@@ -115,13 +115,14 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
   step(*t, ";16\r", "List For Prepare Invoices", 12);
   step(*t, "Y\r", "ARE YOU SURE", 22);
   step(*t, "Y\r", "Authorization For Change/Edit", 22);
-  EXPECT_TRUE(t->wait_for("BAYSIDE SUPPLY", 2000, 18)) << t->screen();  // 1008, the last
+  EXPECT_TRUE(t->wait_for("SUMMIT CONSULTING", 2000, 18)) << t->screen();  // 1012, the last
   step(*t, "4321\r", "Take This Invoice (Y/N/Q)", 20);  // Prepare Invoices offers 1003's
 
   // The demo orders with something picked, in number order: 1003 picked in
-  // full, 1006 two of ten picked, 1007 five of eight and two, 1008 in full.
-  // 1001 and 1002 have nothing picked, 1004 is ship-complete with a
-  // back-order, 1005 is billed in full.
+  // full, 1006 two of ten picked, 1007 five of eight and two, 1008 in full,
+  // 1011 two of ten (five billed before), 1012 in full. 1001, 1002 and 1010
+  // have nothing picked, 1004 is ship-complete with a back-order, 1005 is
+  // billed in full, 1009 billed in part with nothing picked.
   struct Billed {
     std::int32_t order_rec;
     const char* order;
@@ -133,13 +134,16 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
       {6, "    1006", "100010", 2 * 96.0, "P"},
       {7, "    1007", "100005", 5 * 4.5 + 2 * 8.5, "P"},
       {8, "    1008", "100002", 4 * 4.5 + 24.99, "Y"},
+      {11, "    1011", "100013", 2 * 4.0, "P"},
+      {12, "    1012", "100019", 2 * 129.0 + 4 * 14.0, "Y"},
   };
+  constexpr std::int32_t kBilled = std::size(billed);
   Records invoices(dir_.path(), "KXBL", 1);
   ASSERT_EQ(invoices.rc(), 0);
-  ASSERT_EQ(invoices.highest(), kDemoInvoiceHeaders + 4);
+  ASSERT_EQ(invoices.highest(), kDemoInvoiceHeaders + kBilled);
   Records orders(dir_.path(), "KXOE", 1);
-  std::vector<std::uint8_t> want = {0, 0, 0, 4, 'K', 'X', 'B', 'L', '0', '3', 0, 0};
-  for (std::int32_t i = 0; i < 4; ++i) {
+  std::vector<std::uint8_t> want = {0, 0, 0, kBilled, 'K', 'X', 'B', 'L', '0', '3', 0, 0};
+  for (std::int32_t i = 0; i < kBilled; ++i) {
     const Billed& b = billed[i];
     SCOPED_TRACE(b.order);
     ASSERT_TRUE(invoices.get(kDemoInvoiceHeaders + 1 + i));
@@ -152,16 +156,16 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
     want.insert(want.end(), {0, 0, 0, static_cast<std::uint8_t>(kDemoInvoiceHeaders + 1 + i)});
     want.insert(want.end(), b.order, b.order + 8);
   }
-  for (std::int32_t n : {1, 2, 4, 5}) {  // left as they were
+  for (std::int32_t n : {1, 2, 4, 5, 9, 10}) {  // left as they were
     ASSERT_TRUE(orders.get(n));
-    EXPECT_EQ(orders.text(50), n == 5 ? "Y" : "N") << n;
+    EXPECT_EQ(orders.text(50), n == 5 ? "Y" : n == 9 ? "P" : "N") << n;
   }
   // The lines: picked quantities billed, back-orders kept (73 = 74 + 92 + 83).
   struct Line {
     std::int32_t rec;
     double billed, backordered;
-  } const lines[] = {{4, 2, 0},  {5, 5, 0},  {9, 6, 4}, {10, 5, 3},
-                     {12, 2, 0}, {13, 4, 0}, {14, 1, 0}};
+  } const lines[] = {{4, 2, 0},  {5, 5, 0},  {9, 6, 4},  {10, 5, 3}, {12, 2, 0},
+                     {13, 4, 0}, {14, 1, 0}, {23, 7, 3}, {25, 2, 0}, {26, 4, 0}};
   Records order_lines(dir_.path(), "KXOE", 2);
   for (const Line& l : lines) {
     ASSERT_TRUE(order_lines.get(l.rec));
@@ -175,16 +179,18 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
   EXPECT_EQ(invoices.text(162).substr(0, 10), "CHECK 4417");
   ASSERT_TRUE(orders.get(7));
   EXPECT_EQ(orders.number(131), 0);
-  // 1003's two laptop serials are on its invoice with their posted quantity.
+  // 1003's two laptop serials and 1012's two drills are on their invoices,
+  // each with its posted quantity.
   Records serials(dir_.path(), "KXBL", 3);
-  ASSERT_EQ(serials.highest(), kDemoInvoiceSerials + 2);
-  for (std::int32_t n : {kDemoInvoiceSerials + 1, kDemoInvoiceSerials + 2}) {
-    ASSERT_TRUE(serials.get(n));
-    EXPECT_EQ(serials.text(99).substr(0, 9),
-              n == kDemoInvoiceSerials + 1 ? "LT14-0011" : "LT14-0012");
+  ASSERT_EQ(serials.highest(), kDemoInvoiceSerials + 4);
+  const char* const serial_numbers[] = {"LT14-0011", "LT14-0012", "DR18-501", "DR18-502"};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    ASSERT_TRUE(serials.get(kDemoInvoiceSerials + 1 + i));
+    const std::string number = serial_numbers[i];
+    EXPECT_EQ(serials.text(99).substr(0, number.size()), number);
     EXPECT_EQ(serials.number(114), 1.0);
   }
-  // The hand-over list stays for Prepare Invoices: the four invoices.
+  // The hand-over list stays for Prepare Invoices: every invoice made.
   std::ifstream in(user() + "KXBL01WK.DAT", std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bytes, want);
@@ -274,7 +280,7 @@ TEST_F(TransferOrdersEndToEnd, ARefusedCodeDeletesTheListAndKeepsTheInvoice) {
   EXPECT_FALSE(std::ifstream(user() + "KXBL01WK.DAT").good());
   Records invoices(dir_.path(), "KXBL", 1);
   EXPECT_EQ(invoices.highest(),
-            kDemoInvoiceHeaders + 4);  // the four demo orders with something picked
+            kDemoInvoiceHeaders + 6);  // the six demo orders with something picked
 }
 
 TEST_F(TransferOrdersEndToEnd, SpecificSearchesStepOnAndSayWhenNothingIsFound) {
@@ -289,8 +295,8 @@ TEST_F(TransferOrdersEndToEnd, SpecificSearchesStepOnAndSayWhenNothingIsFound) {
   step(*t, "\r", "FIRST STREET CAFE", 18);  // the next after 1001
   step(*t, "N\rN\r", "FIRST STREET CAFE", 6);
   step(*t, "A\r", "Order Number", 16);
-  step(*t, "1008\r", "BAYSIDE SUPPLY", 18);  // typed: the last demo order
-  step(*t, "N\rN\r", "BAYSIDE SUPPLY", 7);
+  step(*t, "1012\r", "SUMMIT CONSULTING", 18);  // typed: the last demo order
+  step(*t, "N\rN\r", "SUMMIT CONSULTING", 7);
   step(*t, "A\r", "Order Number", 16);
   step(*t, "\r", "No More Records In KXOE0101.DAT", -1);  // past the last: 5
 }

@@ -16,6 +16,9 @@ inline constexpr int kNextOrder = 1013;
 // Their lines are records 1-26 of order-entry file 2.
 inline constexpr int kOrderLines = 26;
 
+// WIDGET-100 (item record 1), on most demo orders: its committed quantity.
+inline constexpr double kWidgetCommitted = 37;
+
 // The next order number as stored (8 characters, right-justified), and as
 // typed into a right-justified number field.
 inline std::string next_order_text() { return "    " + std::to_string(kNextOrder); }

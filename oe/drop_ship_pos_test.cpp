@@ -10,7 +10,8 @@
 // The fixture's drop-ship order is demo order 1001 (customer 100001, its
 // own ship-to 0) made a drop shipment: line 1 WIDGET-100 (item 1; its
 // vendor record of V00001 costs 2.00 in class 1) and line 2 BRUSH-2 (item
-// 7, no vendor record: item 103 = 2.00), both of V00001, 10 and 4 to ship.
+// 7, no vendor record: item 103 = 2.00), both of V00001, 10 and 4 to ship;
+// the demo's drop-ship order 1010 is made an ordinary one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +43,7 @@
 #include "platform/os_clock.h"
 #include "sort/sort.h"
 #include "sort/sort_request.h"
+#include "tests/support/demo_numbers.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/harness.h"
 #include "tests/support/program_run.h"
@@ -102,6 +104,8 @@ class DropShip : public ::testing::Test {
  protected:
   void SetUp() override {
     os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0});
+    // The demo's own drop-ship order is taken out: the fixture's is the only one.
+    set_header(demo::kDropShipOrderRecord, OE_HDR_DROP_SHIP, "N");
     set_header(1, OE_HDR_DROP_SHIP, "Y");
     make_drop_ship(1, "V00001", 0);
     make_drop_ship(2, "V00001", 0);

@@ -13,6 +13,8 @@ namespace demo {
 // control 54 holds the next number.
 inline constexpr int kOrders = 12;
 inline constexpr int kNextOrder = 1013;
+// Order 1010, record 10, is drop-shipped (header 51 'Y', its lines 93 'Y').
+inline constexpr int kDropShipOrderRecord = 10;
 // Their lines are records 1-26 of order-entry file 2.
 inline constexpr int kOrderLines = 26;
 

@@ -66,12 +66,14 @@ TEST_F(BackorderNotices, OrdersWithBackOrderedLinesGetANoticeInsideTheRanges) {
     std::vector<std::string> printed;
   };
   const Case cases[] = {
-      {"defaults", {}, {"1001", "1002", "1004", "1006", "1007"}},
+      {"defaults", {}, {"1001", "1002", "1004", "1006", "1007", "1009", "1010", "1011"}},
       {"from 1002 to 1006", {.order_from = "1002", .order_to = "1006"}, {"1002", "1004", "1006"}},
-      {"by customer", {.sort = "2"}, {"1001", "1004", "1007", "1002", "1006"}},
+      {"by customer",
+       {.sort = "2"},
+       {"1001", "1010", "1004", "1007", "1002", "1006", "1011", "1009"}},
       {"name prefix E", {.sort = "3", .name_from = "E", .name_to = "E"}, {"1007"}},
       {"order date to 05.10.04", {.date_to = "05.10.04"}, {}},
-      {"salesperson 2", {.sort = "4", .sales_from = "2"}, {}},
+      {"salesperson from 2", {.sort = "4", .sales_from = "2"}, {"1011", "1009"}},
   };
   for (const Case& c : cases) EXPECT_EQ(notices(print(c.s)), c.printed) << c.what;
 }

@@ -127,12 +127,15 @@ TEST_F(OutstandingOrders, TheRangesChooseTheOrdersAndLines) {
     Selection s;
     std::vector<std::string> printed;
   };
-  const std::vector<std::string> all = {"1001", "1002", "1003", "1004", "1006", "1007", "1008"};
+  const std::vector<std::string> all = {"1001", "1002", "1003", "1004", "1006", "1007",
+                                        "1008", "1009", "1010", "1011", "1012"};
   const Case cases[] = {
       {"defaults: 1005 has nothing outstanding", {}, all},
       {"to 1003", {.order_to = "1003"}, {"1001", "1002", "1003"}},
       {"to 100 leaves out 1001", {.order_to = "100"}, {}},
-      {"by customer", {.sort = "2"}, {"1001", "1003", "1008", "1004", "1007", "1002", "1006"}},
+      {"by customer",
+       {.sort = "2"},
+       {"1001", "1010", "1003", "1008", "1004", "1007", "1002", "1006", "1011", "1012", "1009"}},
       {"customer 100002", {.customer_from = "100002", .customer_to = "100002"}, {"1003", "1008"}},
       {"name by prefix",
        {.sort = "3", .name_from = "BA", .name_to = "DE"},
@@ -167,7 +170,8 @@ TEST_F(OutstandingOrders, OnlyOutstandingLinesPrintAndEmptyOrdersLeaveNoTrace) {
 }
 
 // By item: GLOVES-L has two outstanding lines (1004, 1007) and gets item
-// totals, LAPTOP-14 one line and none; the grand totals close the report.
+// totals, LAMP-DESK (1009: 3 of 4 billed, 1 back-ordered) and LAPTOP-14 one
+// line each and none; the grand totals close the report.
 TEST_F(OutstandingOrders, ItemTotalsOnlyForItemsOfMoreThanOneLine) {
   std::string out = report({.item_from = "GLOVES-L", .item_to = "LAPTOP-14"}, true);
   EXPECT_NE(out.find("OUTSTANDING ORDERS BY ITEM"), std::string::npos) << out;
@@ -183,7 +187,7 @@ TEST_F(OutstandingOrders, ItemTotalsOnlyForItemsOfMoreThanOneLine) {
   EXPECT_NE(out.find("Item Totals    42.50       0.00       0.00      42.50"), std::string::npos)
       << out;
   EXPECT_EQ(count_of(out, "Grand Totals"), 1);
-  EXPECT_NE(out.find("Grand Totals  2040.50       0.00       0.00    2040.50"), std::string::npos)
+  EXPECT_NE(out.find("Grand Totals  2176.50     102.00      34.00    2040.50"), std::string::npos)
       << out;
 }
 
@@ -199,7 +203,8 @@ TEST_F(OutstandingOrders, EveryBoundTakesItsDefaultAtTheNextReport) {
   EXPECT_EQ(orders(first), std::vector<std::string>{"1001"}) << first;
   EXPECT_EQ(first.find("WIDGET-100"), std::string::npos) << first;
   EXPECT_EQ(orders(second),
-            (std::vector<std::string>{"1001", "1002", "1003", "1004", "1006", "1007", "1008"}))
+            (std::vector<std::string>{"1001", "1002", "1003", "1004", "1006", "1007", "1008",
+                                      "1009", "1010", "1011", "1012"}))
       << second;
   EXPECT_NE(second.find("WIDGET-100"), std::string::npos) << "item bound left over";
 }

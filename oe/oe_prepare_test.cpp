@@ -389,7 +389,7 @@ TEST_F(Taxes, AnExemptOrderTakesItsLinesOutOfTax) {
 // quantity is its billed, picked and back-ordered ones and its quantity to
 // commit, the extensions, merchandise, discount and weight totals are the
 // lines', and each item's committed quantity is the sum over its lines
-// that are not drop-shipped.
+// that are not drop-shipped and its posted commitment records.
 TEST_F(Taxes, RecomputingTheDemoOrdersChangesNoByte) {
   RecordFileHeader headers{};
   RecordFileHeader lines{};
@@ -457,6 +457,21 @@ TEST_F(Taxes, RecomputingTheDemoOrdersChangesNoByte) {
     EXPECT_DOUBLE_EQ(field(34), money(merchandise));
     EXPECT_DOUBLE_EQ(field(35), money(discount));
     EXPECT_DOUBLE_EQ(field(28), money(weight));
+  }
+  // Commitments already posted, records of the commitment file, count beside
+  // the lines' pending quantities.
+  int commits = -1;
+  FileListEntry list[] = {{-10, DD_LOOKUP, &commits}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXIN", "01", list), 0);
+  RecordFileHeader posted{};
+  ASSERT_EQ(rec_read_header(&posted, commits), 0);
+  for (std::int32_t r = 1; r <= posted.highest; ++r) {
+    if (rec_is_free(r, commits) != RC_IN_USE) continue;
+    std::int32_t n = r;
+    ASSERT_EQ(rec_op(2, &n, commits, 'G'), 0);
+    std::int32_t item = 0;
+    ASSERT_EQ(dd_get_field(2, 33, &item, commits), 0);
+    committed[item] += num(142, commits);
   }
   for (const auto& [item, quantity] : committed) {
     std::int32_t r = item;

@@ -300,17 +300,17 @@ TEST_F(PrintOrders, WithoutPrintLinesNoLineBlockOrFooterIsPrinted) {
 TEST_F(PrintOrders, TheReportInFullAndTotalsOnly) {
   std::string out = run({}, true);
   EXPECT_EQ(orders(out).size(), static_cast<std::size_t>(demo::kOrders)) << out;
-  EXPECT_NE(out.find("Orders    12    Tax     281.09     Freight      12.50     Weight     "
-                     "276.04"),
+  EXPECT_NE(out.find("Orders    12    Tax     268.04     Freight      12.50     Weight     "
+                     "272.04"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Amount    4494.87     Payments      50.00"), std::string::npos);
+  EXPECT_NE(out.find("Amount    4314.87     Payments      50.00"), std::string::npos) << out;
   EXPECT_NE(out.find("  Freight          12.50    Total         65.50"), std::string::npos)
       << "1007's freight with its charge";
   out = run({.totals_only = "Y"}, true);
   EXPECT_TRUE(orders(out).empty()) << out;
   EXPECT_NE(out.find("ORDER REPORT"), std::string::npos);
-  EXPECT_NE(out.find("Orders    12    Tax     281.09"), std::string::npos) << out;
+  EXPECT_NE(out.find("Orders    12    Tax     268.04"), std::string::npos) << out;
   EXPECT_EQ(out.find("WIDGET"), std::string::npos);
   out = run({.order_from = demo::next_order_typed(), .totals_only = "Y"}, true);
   EXPECT_EQ(out.find("Orders "), std::string::npos) << out;

@@ -33,7 +33,7 @@ constexpr std::int32_t kKitDesk = 26;  // components 12, 13, 17, one each
 // What the demo orders commit, by item record (tape in its stock unit, 24 a
 // case; drop-shipped lines commit nothing).
 const std::map<std::int32_t, double> kDemoCommitted = {
-    {1, 37}, {2, 6}, {5, 6}, {6, 2}, {7, 10}, {8, 240}, {9, 5}, {13, 4}, {20, 2}, {21, 2}, {23, 4}};
+    {1, 37}, {2, 6}, {5, 6}, {6, 2}, {7, 10}, {8, 240}, {9, 5}, {13, 4}, {20, 2}, {22, 2}, {23, 4}};
 
 class UpdateInventory : public oe_delete_test::Orders {
  protected:
@@ -90,7 +90,8 @@ class UpdateInventory : public oe_delete_test::Orders {
 // Every demo order is marked with its lines' quantities pending: one record
 // per order, item and warehouse, kind 'O', each item's 142 their sum (the
 // case of tape converted to its stock unit, 24 a case), every 122 and 123
-// cleared (drop-shipped lines only cleared). A second update finds nothing and leaves every file as it was.
+// cleared (drop-shipped lines only cleared). A second update finds nothing and leaves every file as
+// it was.
 TEST_F(UpdateInventory, TheDemoOrdersArePostedOnceAndARerunWritesNothing) {
   ASSERT_EQ(update(), RC_OK);
   const std::map<std::int32_t, double>& want = kDemoCommitted;
@@ -103,7 +104,8 @@ TEST_F(UpdateInventory, TheDemoOrdersArePostedOnceAndARerunWritesNothing) {
   EXPECT_EQ(sums, want);
   EXPECT_EQ(all_commits().size(), 19u);
   for (const auto& [item, q] : want) EXPECT_DOUBLE_EQ(committed(item), q) << item;
-  for (std::int32_t line = 1; line <= demo::kOrderLines; ++line) EXPECT_EQ(pending(line), 0) << line;
+  for (std::int32_t line = 1; line <= demo::kOrderLines; ++line)
+    EXPECT_EQ(pending(line), 0) << line;
   for (std::int32_t h = 1; h <= demo::kOrders; ++h) EXPECT_EQ(marked(h), 0) << h;
   EXPECT_EQ(kit_check(), 0);
 

@@ -130,7 +130,7 @@ TEST_F(PrintOrdersEndToEnd, TheReportWithTotalsOnlyPrintsTheGrandTotals) {
   to_file(*t, at, out);
   const std::string printed = text_of(out);
   EXPECT_NE(printed.find("ORDER REPORT"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("Orders    12    Tax     281.09     Freight      12.50"),
+  EXPECT_NE(printed.find("Orders    12    Tax     268.04     Freight      12.50"),
             std::string::npos)
       << printed;
   EXPECT_EQ(printed.find("WIDGET-100"), std::string::npos);

@@ -135,7 +135,7 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
       {7, "    1007", "100005", 5 * 4.5 + 2 * 8.5, "P"},
       {8, "    1008", "100002", 4 * 4.5 + 24.99, "Y"},
       {11, "    1011", "100013", 2 * 4.0, "P"},
-      {12, "    1012", "100019", 2 * 129.0 + 4 * 14.0, "Y"},
+      {12, "    1012", "100019", 2 * 39.0 + 4 * 14.0, "Y"},
   };
   constexpr std::int32_t kBilled = std::size(billed);
   Records invoices(dir_.path(), "KXBL", 1);
@@ -179,11 +179,11 @@ TEST_F(TransferOrdersEndToEnd, RangeOrdersBillsThePickedOrderAndHandsItOn) {
   EXPECT_EQ(invoices.text(162).substr(0, 10), "CHECK 4417");
   ASSERT_TRUE(orders.get(7));
   EXPECT_EQ(orders.number(131), 0);
-  // 1003's two laptop serials and 1012's two drills are on their invoices,
+  // 1003's two laptop serials and 1012's two cable lots are on their invoices,
   // each with its posted quantity.
   Records serials(dir_.path(), "KXBL", 3);
   ASSERT_EQ(serials.highest(), kDemoInvoiceSerials + 4);
-  const char* const serial_numbers[] = {"LT14-0011", "LT14-0012", "DR18-501", "DR18-502"};
+  const char* const serial_numbers[] = {"LT14-0011", "LT14-0012", "LOT-2004-01", "LOT-2004-02"};
   for (std::int32_t i = 0; i < 4; ++i) {
     ASSERT_TRUE(serials.get(kDemoInvoiceSerials + 1 + i));
     const std::string number = serial_numbers[i];

@@ -26,6 +26,7 @@
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "oe/oe_linked.h"
+#include "tests/support/demo_numbers.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmpdir.h"
 #include "tools/kit/kit.h"
@@ -275,13 +276,14 @@ TEST_F(UpdateDemoEndToEnd, PrintedInvoicesPostIntoInventoryAsWorkedOutByHand) {
             (std::vector<std::pair<double, double>>{{49, 4.6}, {40, 4.8}}));
 
   // Order 1900's commitments of WIDGET-200 (4, then 5) release 6: the 4
-  // goes, the 5 keeps 3; 9 committed become 3.
+  // goes, the 5 keeps 3; 9 committed become 3, beside the 6 order 1009's
+  // line still has pending.
   double committed = 0;
   std::vector<Commit> c = commitments(2, &committed);
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].order, "    1900");
   EXPECT_DOUBLE_EQ(c[0].qty, 3);
-  EXPECT_DOUBLE_EQ(committed, 3);
+  EXPECT_DOUBLE_EQ(committed, 3 + 6);
   // 5003 without an order ships 8 of 10 WIDGET-100: "B" 2 for 100014.
   c = commitments(1, &committed);
   ASSERT_EQ(c.size(), 1u);
@@ -289,7 +291,7 @@ TEST_F(UpdateDemoEndToEnd, PrintedInvoicesPostIntoInventoryAsWorkedOutByHand) {
   EXPECT_EQ(c[0].customer, "100014");
   EXPECT_EQ(c[0].order, "");
   EXPECT_DOUBLE_EQ(c[0].qty, 2);
-  EXPECT_DOUBLE_EQ(committed, 27 + 2);
+  EXPECT_DOUBLE_EQ(committed, demo::kWidgetCommitted + 2);
 
   // Serial records sold: LT14-0015 (5003), GW-1001 (5004), DR18-501 and
   // DR18-510 (5006), which was not on file and is added after DR18-502;

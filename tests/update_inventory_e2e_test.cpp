@@ -106,9 +106,9 @@ TEST_F(UpdateInventoryEndToEnd, EveryMarkedOrderIsPostedIntoTheCommitments) {
   // beside the demo's two of order 1900 on item 2 (9 in all), which billing
   // releases.
   int count = 0;
-  const std::map<std::int32_t, double> want = {{1, 37}, {2, 15}, {5, 6},  {6, 2},
-                                                {7, 10}, {8, 240}, {9, 5},  {13, 4},
-                                                {20, 2}, {21, 2},  {23, 4}};
+  const std::map<std::int32_t, double> want = {{1, 37}, {2, 15},  {5, 6}, {6, 2},
+                                               {7, 10}, {8, 240}, {9, 5}, {13, 4},
+                                               {20, 2}, {22, 2},  {23, 4}};
   EXPECT_EQ(commitment_sums(&count), want);
   EXPECT_EQ(count, 21);
   const int it = open(IN_MODULE, IN_FILE_ITEMS);

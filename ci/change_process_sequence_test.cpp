@@ -141,24 +141,21 @@ class Sequence : public CiProgramTest<KXCI07> {
     EXPECT_EQ(record_at(d, file4), want.file4);
     EXPECT_EQ(record_at(d, file4 + kRec), want.parts);
   }
-  // The state byte of index 4's header in file 1's data file.
-  char index_state() {
+  // Where index 4's header lies in file 1's data file, while it opens.
+  void SetUp() override {
     int slot = -1;
-    FileListEntry list[] = {{-4, DD_EXCLUSIVE, &slot}, {0, 0, nullptr}};
-    msg_shown = 1;
-    const int rc = dd_open_files("KXCI", "01", list);
-    msg_shown = 0;
-    if (rc != 0) {
-      rec_close_all();
-      return '?';
-    }
-    std::uint8_t bytes[IDX_HEADER_SIZE] = {};
-    EXPECT_EQ(rec_read(bytes, 0, IDX_HEADER_SIZE, slot), 0);
-    IndexHeader h{};
-    idx_header_get(bytes, &h);
+    FileListEntry list[] = {{-4, DD_SHARED, &slot}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files("KXCI", "01", list), 0);
+    area4_ = file_slots[slot].area_base;
     rec_close_all();
-    return static_cast<char>(h.state);
   }
+  // The state byte of index 4's header, read from the file's bytes.
+  char index_state() const {
+    const Bytes data = read_bytes(demo_.user() + "KXCI0101.DAT");
+    const std::size_t at = static_cast<std::size_t>(area4_) + IDX_STATE_OFFSET;
+    return at < data.size() ? static_cast<char>(data[at]) : '?';
+  }
+  std::int32_t area4_ = 0;
   // Whether the module's files open (32 answers while the index is marked).
   int open_code() {
     int slot = -1;
@@ -232,6 +229,7 @@ TEST_F(Sequence, ZipNameNumberRewritesTheDictionaryAsWorkedOutByHand) {
   }
   EXPECT_EQ(rest_after, rest_before);
   EXPECT_FALSE(std::filesystem::exists(copy()));
+  EXPECT_EQ(index_state(), 'Y');
   EXPECT_EQ(open_code(), -1);
 }
 
@@ -388,6 +386,17 @@ TEST(SequenceFaults, AFailureAtAnyWriteLeavesTheDictionaryWhole) {
   DemoData demo;
   const std::string dict = demo.user() + "KXCI01FR.DAT";
   const Bytes before = read_bytes(dict);
+  std::int32_t area4 = 0;
+  {
+    int slot = -1;
+    FileListEntry list[] = {{-4, DD_SHARED, &slot}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files("KXCI", "01", list), 0);
+    area4 = file_slots[slot].area_base;
+    rec_close_all();
+  }
+  auto state = [&] {
+    return read_bytes(demo.user() + "KXCI0101.DAT").at(std::size_t(area4) + IDX_STATE_OFFSET);
+  };
   bool passed = false;
   int failed_runs = 0;
   for (long n = 1; n <= 2000 && !passed; ++n) {
@@ -406,11 +415,13 @@ TEST(SequenceFaults, AFailureAtAnyWriteLeavesTheDictionaryWhole) {
     if (fired) {
       ++failed_runs;
       ASSERT_EQ(read_bytes(dict), before);
+      ASSERT_EQ(state(), 'N') << "the index stays usable";
       continue;
     }
     passed = true;
     const Bytes after = read_bytes(dict);
     EXPECT_EQ(be16(after, def_offset(record_of(after, 4, 1), 0)), 11);
+    EXPECT_EQ(state(), 'Y');
   }
   EXPECT_TRUE(passed);
   EXPECT_GT(failed_runs, 4);  // the copy's records and the index header met faults
@@ -431,7 +442,7 @@ TEST_F(Sequence, ARefusedRenameLeavesTheOldDictionary) {
   EXPECT_TRUE(message(reported, "errno:5")) << con_.screen_at_key(reported);
   EXPECT_EQ(read_bytes(dict()), before);
   EXPECT_FALSE(std::filesystem::exists(copy()));
-  EXPECT_EQ(index_state(), '?');  // marked: kxkit reindex repairs it
+  EXPECT_EQ(index_state(), 'Y');  // marked: kxkit reindex repairs it
   reindex();
   EXPECT_EQ(open_code(), 0);
 }

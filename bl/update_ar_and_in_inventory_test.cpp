@@ -43,6 +43,7 @@ struct LineSpec {
   double ordered, shipped, price;
   std::int16_t warehouse = 1;
   const char* serial = nullptr;  // one invoice serial of the whole quantity
+  const char* status = "";
 };
 
 struct Commitment {
@@ -68,6 +69,7 @@ class Bl08Inventory : public BillingDemo {
     std::strcpy(state.customer, "100002");
     std::strcpy(state.customer_name, "BAYSIDE SUPPLY");
     state.posting_date = 38130;
+    bl_slot[BL_IDX_INVOICE_NUMBER] = open(BL_MODULE, BL_IDX_INVOICE_NUMBER);
     open_inventory();
     ses_screen_active = 0;
   }
@@ -84,6 +86,7 @@ class Bl08Inventory : public BillingDemo {
     bl_clear_slots();
     for (int f = BL_FILE_INVOICE_HEADERS; f <= BL_FILE_CARRIERS; ++f)
       bl_slot[f] = open(BL_MODULE, f);
+    bl_slot[BL_IDX_INVOICE_NUMBER] = open(BL_MODULE, BL_IDX_INVOICE_NUMBER);
     open_inventory();
   }
   static int in(int f) { return bl08->in_slot[f]; }
@@ -110,8 +113,9 @@ class Bl08Inventory : public BillingDemo {
 
   // Adds a printed invoice for 100002 (order `order`, blank for none) with
   // its lines chained, each line's serial with it; the header's record.
-  std::int32_t add(const std::vector<LineSpec>& lines, const char* order = "") {
-    const std::int32_t n = new_invoice("    7701", 1);
+  std::int32_t add(const std::vector<LineSpec>& lines, const char* order = "",
+                   const char* number = "    7701") {
+    const std::int32_t n = new_invoice(number, 1);
     get_record(H, n);
     set_text(H, BL_HDR_CUSTOMER_NUMBER, "100002");
     set_text(H, BL_HDR_CUSTOMER_NAME, "BAYSIDE SUPPLY");
@@ -133,6 +137,7 @@ class Bl08Inventory : public BillingDemo {
       set(L, BL_LINE_PRICE, ls.price);
       set_long(L, BL_LINE_DATE, 38125);
       EXPECT_EQ(dd_put_field(2, BL_LINE_WAREHOUSE.number, &ls.warehouse, slot(L)), RC_OK);
+      set_text(L, BL_LINE_POSTING_STATUS, ls.status);
       std::int32_t r = 0;
       EXPECT_EQ(rec_op(REC_GROUP_DATA, &r, slot(L), 'A'), RC_OK);
       if (ls.serial != nullptr) {
@@ -464,6 +469,116 @@ TEST_F(Bl08Inventory, ShippingReleasesOrAddsCommitments) {
     EXPECT_EQ(c.back().kind, "b") << part;
     EXPECT_DOUBLE_EQ(c.back().qty, 1) << part;
   }
+}
+
+// Pass 3 over invoices posted to receivables ('U') and others: deleted
+// when every line with a stock item is 'B' (lines without one, 0 or -1,
+// count whatever their status), kept when a stock line is 'I'; 'N' and 'Y'
+// never; an invoice whose line chain runs into another invoice's line is
+// kept, and so is that invoice.
+TEST_F(Bl08Inventory, PassThreeDeletesOnlyInvoicesPostedInFull) {
+  std::strcpy(state.from_number, "        ");
+  std::strcpy(state.to_number, "zzzzzzzz");
+  std::strcpy(state.from_customer, "      ");
+  std::strcpy(state.to_customer, "zzzzzz");
+  state.to_date = 73049;
+  const struct {
+    const char* number;
+    const char* status;
+    std::vector<LineSpec> lines;
+    bool deleted;
+  } cases[] = {
+      {"    7801",
+       "U",
+       {{kWidget, "WIDGET-100", 1, 1, 4.5, 1, nullptr, "B"},
+        {0, "TEXT LINE", 0, 0, 0, 0, nullptr, ""},
+        {-1, "NON-INVENTORY", 1, 1, 50, 1, nullptr, "I"}},
+       true},
+      {"    7802",
+       "U",
+       {{kWidget, "WIDGET-100", 1, 1, 4.5, 1, nullptr, "B"},
+        {kHeavy, "WIDGET-200", 1, 1, 9.75, 1, nullptr, "I"}},
+       false},
+      {"    7803", "N", {{kWidget, "WIDGET-100", 1, 1, 4.5, 1, nullptr, "B"}}, false},
+      {"    7804", "Y", {{kWidget, "WIDGET-100", 1, 1, 4.5, 1, nullptr, "B"}}, false},
+  };
+  std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> made;
+  for (const auto& c : cases) {
+    const std::int32_t n = add(c.lines, "", c.number);
+    get_record(H, n);
+    set_text(H, BL_HDR_STATUS, c.status);
+    put_record(H, n);
+    made.emplace_back(n, lines_);
+  }
+  // 7805 'U' all 'B', its first line's chain running into the line of
+  // 7806, which is printed and not posted yet.
+  const std::int32_t a = add({{kWidget, "WIDGET-100", 1, 1, 4.5, 1, nullptr, "B"}}, "", "    7805");
+  const std::int32_t a_line = lines_[0];
+  const std::int32_t b = add({{kWidget, "WIDGET-100", 1, 1, 4.5, 1, nullptr, "B"}}, "", "    7806");
+  const std::int32_t b_line = lines_[0];
+  get_record(H, a);
+  set_text(H, BL_HDR_STATUS, "U");
+  put_record(H, a);
+  get_record(L, a_line);
+  set_long(L, BL_LINE_NEXT, b_line);
+  put_record(L, a_line);
+
+  bl08_delete_posted();
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].number);
+    const bool gone = rec_is_free(made[i].first, slot(H)) != RC_IN_USE;
+    EXPECT_EQ(gone, cases[i].deleted);
+    for (std::int32_t r : made[i].second)
+      EXPECT_EQ(rec_is_free(r, slot(L)) != RC_IN_USE, cases[i].deleted) << "line " << r;
+  }
+  EXPECT_EQ(rec_is_free(a, slot(H)), RC_IN_USE) << "its chain reached another invoice";
+  EXPECT_EQ(rec_is_free(a_line, slot(L)), RC_IN_USE);
+  EXPECT_EQ(rec_is_free(b_line, slot(L)), RC_IN_USE) << "another invoice's line is never taken";
+  EXPECT_EQ(rec_is_free(b, slot(H)), RC_IN_USE);
+}
+
+// A kit line without a cost of its own is costed from its components'
+// layers without using them up; the components' posting then takes its
+// own quantity from them once: DESK-OAK's layers 1 @ 200 and 5 @ 260 give
+// the desk set 200 + LAMP-DESK 15 + STAPLER 5.50 = 220.50, and leave 5 @ 260.
+TEST_F(Bl08Inventory, AKitIsCostedFromItsComponentsLayersWhichItsPostingUsesOnce) {
+  constexpr std::int32_t kDesk = 12;
+  const int s = in(IN_FILE_ITEM_STOCK);
+  for (const auto& [q, cost] : std::vector<std::pair<double, double>>{{1, 200}, {5, 260}}) {
+    in_get(IN_FILE_ITEMS, kDesk);
+    OrderChain d{in_lng(IN_FILE_ITEMS, IN_ITEM_LAST_LAYER),
+                 in_lng(IN_FILE_ITEMS, IN_ITEM_FIRST_LAYER),
+                 in_lng(IN_FILE_ITEMS, IN_ITEM_LAST_LAYER),
+                 0,
+                 s,
+                 IN_STOCK_NEXT.number,
+                 IN_STOCK_PREV.number};
+    ASSERT_EQ(dd_clear_group(REC_GROUP_DATA, s), RC_OK);
+    ASSERT_EQ(dd_put_field(2, IN_STOCK_OWNER.number, &kDesk, s), RC_OK);
+    ASSERT_EQ(dd_put_field(2, IN_STOCK_QTY.number, &q, s), RC_OK);
+    ASSERT_EQ(dd_put_field(2, IN_STOCK_AMOUNT.number, &cost, s), RC_OK);
+    ASSERT_EQ(bl08_chain_insert(d, 1), RC_OK);
+    in_get(IN_FILE_ITEMS, kDesk);
+    ASSERT_EQ(dd_put_field(2, IN_ITEM_FIRST_LAYER.number, &d.first, in(IN_FILE_ITEMS)), RC_OK);
+    ASSERT_EQ(dd_put_field(2, IN_ITEM_LAST_LAYER.number, &d.last, in(IN_FILE_ITEMS)), RC_OK);
+    std::int32_t n = kDesk;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, in(IN_FILE_ITEMS), 'P'), RC_OK);
+  }
+  ASSERT_EQ(post(add({{kKitDesk, "KIT-DESK", 1, 1, 480.0}})), 0) << con.take();
+  get_record(L, lines_[0]);
+  EXPECT_DOUBLE_EQ(dbl(L, BL_LINE_COST), 220.5);
+  in_get(IN_FILE_ITEMS, kKitDesk);
+  EXPECT_DOUBLE_EQ(in_dbl(IN_FILE_ITEMS, IN_ITEM_COST_OF_SALES), 220.5);
+  std::vector<std::pair<double, double>> left;
+  in_get(IN_FILE_ITEMS, kDesk);
+  for (std::int32_t r = in_lng(IN_FILE_ITEMS, IN_ITEM_FIRST_LAYER); r > 0 && left.size() < 5;
+       r = in_lng(IN_FILE_ITEM_STOCK, IN_STOCK_NEXT)) {
+    in_get(IN_FILE_ITEM_STOCK, r);
+    left.emplace_back(in_dbl(IN_FILE_ITEM_STOCK, IN_STOCK_QTY),
+                      in_dbl(IN_FILE_ITEM_STOCK, IN_STOCK_AMOUNT));
+  }
+  EXPECT_EQ(left, (std::vector<std::pair<double, double>>{{5, 260}}));
 }
 
 // A layer used up is unlinked while another station holds the layer after

@@ -11,9 +11,9 @@
 
 #include <string>
 
-inline constexpr int kDemoInvoiceHeaders = 6;  // invoices 5001-5006
-inline constexpr int kDemoInvoiceLines = 44;   // their lines, records 1-44
-inline constexpr int kDemoInvoiceSerials = 6;  // the lines' serial records 1-6
+inline constexpr int kDemoInvoiceHeaders = 9;  // invoices 5001-5009
+inline constexpr int kDemoInvoiceLines = 60;   // their lines, records 1-60
+inline constexpr int kDemoInvoiceSerials = 11;  // the lines' serial records 1-11
 inline constexpr int kDemoNextInvoice = 5010;  // billing control 54
 
 // Invoice number n as billing stores it: right-justified in eight places.

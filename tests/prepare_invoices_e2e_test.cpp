@@ -355,7 +355,7 @@ TEST_F(PrepareInvoicesEndToEnd, LinesSerialsBoxesAndTotalsOfAHandedOverInvoice) 
   EXPECT_EQ(order_headers.int16(123), 1);
   Records serials(dir_.path(), "KXBL", 3);
   std::vector<std::string> made;
-  for (std::int32_t s = 1; s <= serials.highest(); ++s)
+  for (std::int32_t s = kDemoInvoiceSerials + 1; s <= serials.highest(); ++s)  // past the demo's
     if (serials.get(s) && serials.text(99).substr(0, 1) == "A")
       made.push_back(serials.text(99).substr(0, 4));
   EXPECT_EQ(made, (std::vector<std::string>{"A100", "A101"}));

@@ -259,6 +259,7 @@ TEST_F(Pricing, RecomputingTheDemoInvoicesChangesNoByte) {
   RecordFileHeader hh{};
   ASSERT_EQ(rec_read_header(&hh, slot(H)), RC_OK);
   ASSERT_EQ(hh.in_use, kDemoInvoiceHeaders);
+  std::vector<std::string> over_max_weight;
   for (std::int32_t r = 1; r <= hh.highest; ++r) {
     SCOPED_TRACE(r);
     get_record(H, r);
@@ -283,8 +284,12 @@ TEST_F(Pricing, RecomputingTheDemoInvoicesChangesNoByte) {
     ASSERT_EQ(bl04_recompute_taxes(), RC_OK);
     put_record(H, r);
     ASSERT_EQ(bl04_recompute_freight(), RC_OK);
+    char number[9] = {};
+    ASSERT_EQ(dd_get_field(2, BL_HDR_INVOICE_NUMBER.number, number, slot(H)), RC_OK);
+    if (reported(173)) over_max_weight.push_back(number);
   }
-  EXPECT_FALSE(reported(173));
+  // Only 4009's box of 80 is above its carrier's maximum (carrier 1, 70).
+  EXPECT_EQ(over_max_weight, std::vector<std::string>{"    4009"});
   for (int f = H; f <= B; ++f) EXPECT_EQ(file_bytes(f), before[f - H]) << "file " << f;
 }
 

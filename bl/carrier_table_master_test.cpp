@@ -24,6 +24,10 @@
 
 namespace {
 
+// The demo's carriers (kit/carriers.toml): 1-3 and 6-9, records 4 and 5 free.
+constexpr int kDemoCarriers = 7;
+constexpr int kDemoHighest = 9;
+
 CarrierControl chart(std::initializer_list<ZoneRow> rows) {
   CarrierControl c{};
   c.count = 10;
@@ -295,7 +299,7 @@ TEST_F(MasterSet, ACarrierAddedWhileTheChartIsEditedKeepsTheHeaderCounts) {
     const int s = open_carriers();
     std::int32_t n = 2;
     if (rec_op(REC_GROUP_DATA, &n, s, 'g') != RC_OK) return 1;
-    return bl01_put_carrier(s, 7) == RC_OK ? 0 : 1;  // a copy of carrier 2 as 7
+    return bl01_put_carrier(s, 5) == RC_OK ? 0 : 1;  // a copy of carrier 2 as 5
   });
   ASSERT_EQ(other.join(), 0);
   int row = 0;
@@ -305,27 +309,27 @@ TEST_F(MasterSet, ACarrierAddedWhileTheChartIsEditedKeepsTheHeaderCounts) {
   del.old_row = shown.rows[4];
   ASSERT_EQ(bl01_write_control(carriers, del, nullptr, &c, &row), RC_OK);
   const RecordFileHeader h = header();
-  EXPECT_EQ(h.in_use, 4);
-  EXPECT_EQ(h.highest, 7);
+  EXPECT_EQ(h.in_use, kDemoCarriers + 1);
+  EXPECT_EQ(h.highest, kDemoHighest);
   EXPECT_EQ(kit_faults(), 0);
 }
 
 TEST_F(MasterSet, AddAndDeleteKeepTheHeaderCountsTrue) {
   std::int32_t n = 1;
   ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, carriers, 'g'), RC_OK);
-  ASSERT_EQ(bl01_put_carrier(carriers, 5), RC_OK);
-  ASSERT_EQ(bl01_put_carrier(carriers, 5), RC_OK);  // a change counts nothing
+  ASSERT_EQ(bl01_put_carrier(carriers, 10), RC_OK);
+  ASSERT_EQ(bl01_put_carrier(carriers, 10), RC_OK);  // a change counts nothing
   RecordFileHeader h = header();
-  EXPECT_EQ(h.in_use, 4);
-  EXPECT_EQ(h.highest, 5);
+  EXPECT_EQ(h.in_use, kDemoCarriers + 1);
+  EXPECT_EQ(h.highest, 10);
   EXPECT_EQ(kit_faults(), 0);
-  n = 5;
+  n = 10;
   ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, carriers, 'D'), RC_OK);
-  n = 3;
+  n = kDemoHighest;
   ASSERT_EQ(rec_op(REC_GROUP_DATA, &n, carriers, 'D'), RC_OK);
   h = header();
-  EXPECT_EQ(h.in_use, 2);
-  EXPECT_EQ(h.highest, 2);
+  EXPECT_EQ(h.in_use, kDemoCarriers - 1);
+  EXPECT_EQ(h.highest, kDemoHighest - 1);
   EXPECT_EQ(kit_faults(), 0);
 }
 

@@ -21,6 +21,7 @@
 #include "lib/rec_op.h"
 #include "platform/os_calls.h"
 #include "platform/os_clock.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 
@@ -49,7 +50,11 @@ struct Selection {
 
 class PrintDetail : public ::testing::Test {
  protected:
-  void SetUp() override { os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0}); }
+  // Worked out on the invoices from 5001 (the report demo's from 4001 out).
+  void SetUp() override {
+    os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0});
+    ASSERT_EQ(demo_keep_invoices_to(5006), RC_OK);
+  }
   void TearDown() override {
     os_clock_unfix();
     rec_close_all();

@@ -25,6 +25,7 @@
 #include "lib/ses.h"
 #include "platform/os_calls.h"
 #include "platform/os_clock.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/dialog_console.h"
 #include "tests/support/program_run.h"
 #include "tools/kit/kit.h"
@@ -54,8 +55,10 @@ struct Ranges {
 
 class PrintInvoices : public ::testing::Test {
  protected:
+  // Worked out on the invoices from 5001 (the report demo's from 4001 out).
   void SetUp() override {
     os_clock_fix(OsClockTime{2004, 5, 10, 8, 30, 0});
+    ASSERT_EQ(demo_keep_invoices_to(5006), RC_OK);
     set_field(BL_FILE_INVOICE_HEADERS, 2, BL_HDR_STATUS.number, "N");  // both printable
   }
   void TearDown() override {

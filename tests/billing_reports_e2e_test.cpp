@@ -121,7 +121,7 @@ TEST_F(BillingReportsEndToEnd, PrintedOnlyListsThePrintedInvoiceWithoutLines) {
   EXPECT_NE(printed.find("    5002"), std::string::npos) << printed;
   EXPECT_NE(printed.find("    5006"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("Description"), std::string::npos) << "lines were listed";
-  EXPECT_NE(printed.find("Invoices      2 "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Invoices      4 "), std::string::npos) << printed;  // 4002, 4003 too
 }
 
 TEST_F(BillingReportsEndToEnd, DepartmentSummaryWithItsBreakdownThroughTheSort) {

@@ -36,6 +36,7 @@ constexpr char kUpsMenu[] = "Select- Quit,Zone Chart,Carriers,Affect AR:";
 constexpr char kSure[] = "ARE YOU SURE";
 constexpr char kAuthorization[] = "Authorization For Change/Edit:";
 constexpr char kChangeEdit[] = "4321\r";
+constexpr int kDemoCarriers = 7;  // kit/carriers.toml: 1-3 and 6-9
 
 std::string bin_dir() {
   const char* dir = std::getenv("KX_BIN_DIR");
@@ -232,7 +233,7 @@ TEST_F(CarrierTableEndToEnd, ANewCarrierForTwoNewZonesReachesTheCustomers) {
   EXPECT_EQ(car.breaks[1], 20.0);
   EXPECT_EQ(car.rates[1], 7.5);
   EXPECT_EQ(car.insurance, 0.5);
-  EXPECT_EQ(carrier_header().in_use, 4);
+  EXPECT_EQ(carrier_header().in_use, kDemoCarriers + 1);
   const CarrierControl ctl = control();
   ASSERT_EQ(ctl.rows_used, 6);
   EXPECT_EQ(ctl.rows[4].low, 800);
@@ -280,7 +281,10 @@ TEST_F(CarrierTableEndToEnd, CarrierNumbersAreCheckedAndBlankOnesWalkTheCarriers
   auto t = master();
   t->type("V\r");
   ASSERT_TRUE(t->wait_for("View Selected.", 3000, 22)) << t->screen();
-  for (const char* name : {"UPS02 GROUND", "UPS05 NEXT DAY AIR", "TRUCK FREIGHT"}) {
+  // The demo's carriers 1-3 and 6-9: 4 and 5 are passed over.
+  for (const char* name :
+       {"UPS02 GROUND", "UPS05 NEXT DAY AIR", "TRUCK FREIGHT", "UPS12 2ND DAY AIR",
+        "UPS40 GROUND WEST", "UPS1A NEXT DAY EARLY", "UPS94 SATURDAY"}) {
     t->type("\r");  // blank: the next carrier in use
     ASSERT_TRUE(t->wait_for(name, 3000, 3)) << t->screen();
     ASSERT_TRUE(t->wait_for("More Rates (Y/N)", 3000, 20));
@@ -384,7 +388,7 @@ TEST_F(CarrierTableEndToEnd, FiftyRatesOnTwoScreensAndTheSureSwitch) {
     }
   }
   EXPECT_EQ(file[rec + static_cast<std::size_t>(basis)], 1);
-  EXPECT_EQ(carrier_header().in_use, 4);
+  EXPECT_EQ(carrier_header().in_use, kDemoCarriers + 1);
   EXPECT_EQ(kit_faults(), 0);
 }
 

@@ -26,6 +26,7 @@
 #include "lib/rec.h"
 #include "lib/rec_op.h"
 #include "oe/oe_linked.h"
+#include "tests/support/demo_invoices.h"
 #include "tests/support/demo_numbers.h"
 #include "tests/support/harness.h"
 #include "tests/support/tmpdir.h"
@@ -68,10 +69,13 @@ struct SerialRec {
 
 class UpdateDemoEndToEnd : public ::testing::Test {
  protected:
+  // The posting was worked out by hand on the invoices from 5001: the
+  // report demo's from 4001 (two of them printed) are taken out.
   void SetUp() override {
     ASSERT_EQ(kit_prepare(ctx_, dir_.path() + "d/", "", true), 0);
     ASSERT_EQ(kit_run(ctx_, false), 0);
     rec_close_all();
+    ASSERT_EQ(demo_keep_invoices_to(kDemoNextInvoice - 1), RC_OK);
   }
   void TearDown() override { rec_close_all(); }
 

@@ -1,8 +1,8 @@
 // End to end: View Invoices (KXBL09) on a data set written by the kit
-// (kxkit demo), run in a pseudo-terminal from its overlay: Detail with a
-// blank number shows invoice 5001, Y shows its master box 1, Y its lines,
-// line 1 its box and the laptop line its serial numbers; Summary lists both
-// demo invoices. Nothing is written.
+// (kxkit demo), run in a pseudo-terminal from its overlay: Detail of invoice
+// 5001, Y shows its master box 1, Y its lines, line 1 its box and the laptop
+// line its serial numbers; Summary lists the demo invoices. Nothing is
+// written.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,7 +51,7 @@ TEST(ViewInvoicesEndToEnd, DetailDownToSerialsAndTheSummary) {
   ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
   t->type("D\r");
   ASSERT_TRUE(t->wait_for("Invoice No.", 3000, 3)) << t->screen();
-  t->type("\r");
+  t->type("5001\r");
   ASSERT_TRUE(t->wait_for("ACME HARDWARE", 3000)) << t->screen();
   ASSERT_TRUE(t->wait_for("Show Boxes", 3000, 19)) << t->screen();
   t->type("Y\r");

@@ -69,9 +69,9 @@ int narrow(const int* s, int last) {
   Records headers, lines, serials, boxes;
   int rc = each_in_use(s[kHeaders], [&](std::int32_t r) {
     char number[16] = {};
-    if (dd_get_field(REC_GROUP_DATA, kInvoiceNumber, number, s[kHeaders]) == RC_OK &&
-        std::atoi(number) > last)
-      headers.insert(r);
+    if (dd_get_field(REC_GROUP_DATA, kInvoiceNumber, number, s[kHeaders]) != RC_OK) return;
+    const int n = std::atoi(number);
+    if (n > last || n < kDemoFirstInvoice) headers.insert(r);
   });
   if (rc == RC_OK) rc = owned(s[kLines], headers, 0, &lines);
   if (rc == RC_OK) rc = owned(s[kSerials], lines, 0, &serials);

@@ -11,17 +11,19 @@
 
 #include <string>
 
-inline constexpr int kDemoInvoiceHeaders = 9;  // invoices 5001-5009
-inline constexpr int kDemoInvoiceLines = 60;   // their lines, records 1-60
-inline constexpr int kDemoInvoiceSerials = 11;  // the lines' serial records 1-11
-inline constexpr int kDemoNextInvoice = 5010;  // billing control 54
+inline constexpr int kDemoInvoiceHeaders = 18;  // invoices 5001-5009, then 4001-4009
+inline constexpr int kDemoInvoiceLines = 80;    // their lines, records 1-80
+inline constexpr int kDemoInvoiceSerials = 12;  // the lines' serial records 1-12
+inline constexpr int kDemoNextInvoice = 5010;   // billing control 54
+inline constexpr int kDemoFirstInvoice = 5001;  // the lowest of the first invoices
 
 // Invoice number n as billing stores it: right-justified in eight places.
 std::string demo_invoice_text(int n);
 
 // Deletes from the data set QUSER names (company 01) every invoice numbered
-// above `last` with its lines, serial records and boxes, and makes last + 1
-// the next invoice number, as if the demo held only the invoices up to it.
+// above `last` or below kDemoFirstInvoice (the report demo's from 4001) with
+// its lines, serial records and boxes, and makes last + 1 the next invoice
+// number, as if the demo held only the invoices from 5001 up to it.
 // Freed records are taken again lowest first, so records added after it
 // get the numbers they had on such a demo. The billing files it opens are
 // closed again. 0, or the first failing code.

@@ -3,9 +3,10 @@
 // through the carrier codecs of bl/bl_carrier.h and the record layer, after
 // the demo records (90) so the file's other records are in place.
 //
-// Carriers are added in ascending number order; the record layer gives each
-// the next free record, so carrier n lands in record n exactly when the
-// numbers run 1, 2, 3, ...; the writer refuses numbers that do not.
+// Carriers come in ascending number order, each at most the carrier count;
+// carrier n is put into record n as Carrier Table Master puts a new one
+// (the file has no index), the file's header counting it, so that numbers
+// left out stay free records for carriers added later.
 #include <cstring>
 #include <filesystem>
 
@@ -102,6 +103,20 @@ bool read_chart(const toml::table* t, CarrierControl* ctl, std::string& why) {
   return true;
 }
 
+// The carrier in the slot's buffer into record `number`, which is free,
+// and the file's header counting it.
+int put_carrier(int slot, std::int32_t number) {
+  RecordFileHeader h{};
+  int rc = rec_read_header(&h, slot);
+  if (rc == RC_OK && rec_is_free(number, slot) != RC_OK) rc = RC_INVALID;
+  std::int32_t n = number;
+  if (rc == RC_OK) rc = rec_op(REC_GROUP_DATA, &n, slot, 'P');
+  if (rc != RC_OK) return rc;
+  ++h.in_use;
+  if (number > h.highest) h.highest = number;
+  return rec_write_header(&h, slot);
+}
+
 int write_company(KitContext& ctx, const toml::table& src, const std::string& company) {
   const std::string where = "KXBL" + company + "05.DAT";
   int slot = -1;
@@ -122,14 +137,15 @@ int write_company(KitContext& ctx, const toml::table& src, const std::string& co
     }
   if (rc == RC_OK) rc = bl_control_to_buffer(slot, ctl);
   if (rc == RC_OK) rc = rec_op(REC_GROUP_CONTROL, &zero, slot, 'P');
-  std::int32_t expect = 1;
+  std::int32_t last = 0;
   if (const toml::array* cars = src["carrier"].as_array()) {
     for (const toml::node& n : *cars) {
       if (rc != RC_OK || n.as_table() == nullptr) break;
       const toml::table& t = *n.as_table();
+      const std::int64_t number = t["number"].value_or(std::int64_t{0});
       CarrierRecord c{};
-      if (t["number"].value_or(0) != expect || expect > count) {
-        why = "carrier numbers must run 1, 2, ... up to the count";
+      if (number <= last || number > count) {
+        why = "carrier numbers must ascend from 1 and stay within the count";
         rc = RC_INVALID;
       } else if (!read_carrier(t, &c, why)) {
         rc = RC_INVALID;
@@ -139,13 +155,8 @@ int write_company(KitContext& ctx, const toml::table& src, const std::string& co
       }
       if (rc == RC_OK) rc = dd_clear_group(REC_GROUP_DATA, slot);
       if (rc == RC_OK) rc = bl_carrier_to_buffer(slot, c);
-      std::int32_t recno = 0;
-      if (rc == RC_OK) rc = rec_op(REC_GROUP_DATA, &recno, slot, 'A');
-      if (rc == RC_OK && recno != expect) {
-        why = "carrier " + std::to_string(expect) + " landed in record " + std::to_string(recno);
-        rc = RC_INVALID;
-      }
-      ++expect;
+      if (rc == RC_OK) rc = put_carrier(slot, static_cast<std::int32_t>(number));
+      last = static_cast<std::int32_t>(number);
     }
   }
   (void)rec_close(slot);

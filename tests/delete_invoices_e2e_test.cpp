@@ -126,4 +126,39 @@ TEST_F(DeleteInvoicesEndToEnd, TheInvoiceGoesAndItsOrderLineTakesBackWhatItShipp
   EXPECT_EQ(check(), 0);
 }
 
+// On the demo as the kit writes it: invoice 5007 was made from order 1009,
+// its lines naming the order's lines 15 (six of six heavy widgets) and 16
+// (three of four lamps). Deleted, the order lines show the shipped
+// quantities back-ordered again; the order header is left as it was.
+TEST_F(DeleteInvoicesEndToEnd, TheInvoiceMadeFromADemoOrderGivesItsLinesBack) {
+  constexpr std::int32_t kInvoice = 7, kOrder = 9, kWidgets = 15, kLamps = 16;
+  ASSERT_DOUBLE_EQ(get(OE_MODULE, OE_FILE_ORDER_LINES, kWidgets, OE_LINE_QTY_BILLED), 6);
+  ASSERT_DOUBLE_EQ(get(OE_MODULE, OE_FILE_ORDER_LINES, kLamps, OE_LINE_QTY_BACKORDERED), 1);
+  const double order_total = get(OE_MODULE, OE_FILE_ORDER_HEADERS, kOrder, OE_HDR_ORDER_TOTAL);
+
+  auto t = start();
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("D\r");
+  ASSERT_TRUE(t->wait_for("Invoice No.", 3000, 4)) << t->screen();
+  t->type("5007\r");
+  ASSERT_TRUE(t->wait_for("TWIN PINES LODGE", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for(kSure, 3000, 22)) << t->screen();
+  EXPECT_NE(t->screen().find("1009"), std::string::npos) << "the order it came from\n"
+                                                         << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("Q\r");
+  t->settle(300);
+
+  EXPECT_FALSE(in_use(BL_FILE_INVOICE_HEADERS, kInvoice));
+  for (std::int32_t r : {45, 46}) EXPECT_FALSE(in_use(BL_FILE_INVOICE_LINES, r)) << r;
+  EXPECT_TRUE(in_use(BL_FILE_INVOICE_HEADERS, kInvoice + 1));
+  EXPECT_DOUBLE_EQ(get(OE_MODULE, OE_FILE_ORDER_LINES, kWidgets, OE_LINE_QTY_BILLED), 0);
+  EXPECT_DOUBLE_EQ(get(OE_MODULE, OE_FILE_ORDER_LINES, kWidgets, OE_LINE_QTY_BACKORDERED), 6);
+  EXPECT_DOUBLE_EQ(get(OE_MODULE, OE_FILE_ORDER_LINES, kLamps, OE_LINE_QTY_BILLED), 0);
+  EXPECT_DOUBLE_EQ(get(OE_MODULE, OE_FILE_ORDER_LINES, kLamps, OE_LINE_QTY_BACKORDERED), 4);
+  EXPECT_DOUBLE_EQ(get(OE_MODULE, OE_FILE_ORDER_HEADERS, kOrder, OE_HDR_ORDER_TOTAL), order_total);
+  EXPECT_EQ(check(), 0);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // End to end: View Invoices (KXBL09) on a data set written by the kit
 // (kxkit demo), run in a pseudo-terminal from its overlay: Detail of invoice
 // 5001, Y shows its master box 1, Y its lines, line 1 its box and the laptop
-// line its serial numbers; Summary lists the demo invoices. Nothing is
+// line its serial numbers; Summary lists the demo invoices. Then blank
+// numbers from 5006 to the boxed invoice 5009. Nothing is
 // written.
 #include <gtest/gtest.h>
 
@@ -87,6 +88,84 @@ TEST(ViewInvoicesEndToEnd, DetailDownToSerialsAndTheSummary) {
   EXPECT_NE(summary.find("ACME HARDWARE"), std::string::npos) << summary;
   EXPECT_NE(summary.find("2214.63"), std::string::npos) << summary;
   t->type("Q\r");
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("Q\r");
+  t->settle(300);
+  EXPECT_EQ(billing_files(ctx.user), before);
+}
+
+// Blank numbers from 5001 through the demo's invoices to 5009, each left at
+// its first question; 5009's master boxes 1, 2 and 4 in turn, its watch line
+// with serial A100 and A100's box, A101; then the summary's rows.
+TEST(ViewInvoicesEndToEnd, BlankNumbersToTheBoxedInvoiceItsBoxesSerialsAndTheSummary) {
+  TempDir dir;
+  KitContext ctx;
+  ASSERT_EQ(kit_prepare(ctx, dir.path() + "d/", "", true), 0);
+  ASSERT_EQ(kit_run(ctx, false), 0);
+  rec_close_all();
+  const std::string before = billing_files(ctx.user);
+  auto t = std::make_unique<Terminal>(
+      std::vector<std::string>{bin_dir() + "KXBL0402.EXE", "KXBL0902.OVR"},
+      Terminal::default_env(
+          {"QUSER=" + ctx.user, "QFILES=" + ctx.files, "QPROGS=" + bin_dir(), "TERMNO=1"}));
+  const std::string up(harness::kUp);
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("D\r");
+  ASSERT_TRUE(t->wait_for("Invoice No.", 3000, 3)) << t->screen();
+  const char* const customers[] = {
+      "ACME HARDWARE",    "EASTSIDE SCHOOL DISTRICT", "NORTHGATE MARKET", "ACME HARDWARE",
+      "CORNER OFFICE CO", "BAYSIDE SUPPLY",           "TWIN PINES LODGE", "PIONEER FARMS"};
+  for (int i = 0; i < 8; ++i) {
+    const std::string number = std::to_string(5001 + i);
+    t->type("\r");
+    ASSERT_TRUE(t->wait_for(number, 3000)) << number << "\n" << t->screen();
+    ASSERT_TRUE(t->wait_for(customers[i], 3000)) << number << "\n" << t->screen();
+    ASSERT_TRUE(t->wait_for("Show ", 3000, 19)) << number << "\n" << t->screen();
+    t->type(up);  // the question left: the number is asked again
+    ASSERT_TRUE(t->wait_for("Invoice No.", 3000, 3)) << t->screen();
+    t->settle(100);
+  }
+  t->type("\r");
+  ASSERT_TRUE(t->wait_for("SUMMIT CONSULTING", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for("Show Boxes", 3000, 19)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("1300.00", 3000)) << t->screen();
+  t->type("\r");  // box 2
+  t->settle(200);
+  t->type("\r");  // box 4
+  ASSERT_TRUE(t->wait_for("668.00", 3000)) << t->screen();
+  t->type(up);
+  ASSERT_TRUE(t->wait_for("Show Lines", 3000, 19)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("WATCH-GLD", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for("WIDGET-100", 3000)) << t->screen();
+  t->type("1\r");
+  ASSERT_TRUE(t->wait_for("Show Serials", 3000, 19)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("A100", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for("Show Boxes", 3000, 19)) << t->screen();
+  t->type("Y\r");
+  ASSERT_TRUE(t->wait_for("650.00", 3000)) << t->screen();
+  t->type(up);
+  t->settle(200);
+  t->type("\r");  // the next serial record
+  ASSERT_TRUE(t->wait_for("A101", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for("Show Boxes", 3000, 19)) << t->screen();
+  t->type("N\r");
+  t->settle(200);
+  t->type(up);
+  ASSERT_TRUE(t->wait_for("Line (1-9,R,Q)", 3000)) << t->screen();
+  t->type("Q\r");
+  ASSERT_TRUE(t->wait_for("Invoice No.", 3000, 3)) << t->screen();
+  t->type(up);
+  ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  t->type("S\r");
+  ASSERT_TRUE(t->wait_for("SUMMIT CONSULTING", 3000)) << t->screen();
+  const std::string summary = t->screen();
+  for (const char* row :
+       {"5001", "5007", "TWIN PINES LODGE", "170.13", "5008", "616.03", "5009", "3522.02"})
+    EXPECT_NE(summary.find(row), std::string::npos) << row << "\n" << summary;
+  t->type(up);
   ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
   t->type("Q\r");
   t->settle(300);

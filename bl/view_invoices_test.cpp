@@ -287,3 +287,137 @@ TEST_F(ViewInvoicesShared, AHeldHeaderIsReportedAndNoInvoiceIs130) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the demo's invoices as the kit writes them: 5008 of twelve lines,
+// 5009 with master boxes 1, 2 and 4 and watches whose serial records
+// A100-A104 are each in a box.
+class ViewDemoInvoices : public ViewInvoices {
+ protected:
+  void SetUp() override {}
+};
+
+// Nine rows, R the rows 10-12 with blank rows below, a blank row's digit 62,
+// R the first page again; back from line 5's box the following page shows.
+TEST_F(ViewDemoInvoices, TwelveLinesTakeTwoPagesAndABoxLeadsToTheFollowingPage) {
+  {  // line 5 of 5008 (PAINT-WHT, record 51) given a box of its own
+    std::vector<int> slots(10, -1);
+    FileListEntry list[] = {{-BL_FILE_INVOICE_LINES, DD_SHARED, &slots[2]},
+                            {BL_FILE_BOXES, DD_SHARED, &slots[4]},
+                            {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files(BL_MODULE, "01", list), RC_OK);
+    const int b = slots[4];
+    ASSERT_EQ(dd_clear_group(REC_GROUP_DATA, b), RC_OK);
+    std::int32_t owner = 51;
+    const std::uint8_t number = 3;
+    const double weight = 9, value = 24.99, qty = 1;
+    ASSERT_EQ(dd_put_field(2, BL_BOX_OWNER_REC.number, &owner, b), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_BOX_NUMBER.number, &number, b), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_BOX_WEIGHT.number, &weight, b), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_BOX_VALUE.number, &value, b), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_BOX_QTY.number, &qty, b), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_BOX_OWNER_KIND.number, "D", b), RC_OK);
+    std::int32_t box = 0;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &box, b, 'A'), RC_OK);
+    const int l = slots[2];
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &owner, l, 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_LINE_FIRST_BOX.number, &box, l), RC_OK);
+    ASSERT_EQ(dd_put_field(2, BL_LINE_LAST_BOX.number, &box, l), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &owner, l, 'P'), RC_OK);
+    rec_close_all();
+  }
+  keys("D\r5008\r");
+  mark("lines?");
+  keys("Y\r");
+  mark("page 1");
+  keys("R\r");
+  mark("page 2");
+  keys("4\r");
+  mark("blank row");
+  keys("R\r");
+  mark("page 1 again");
+  keys("5\r");
+  keys("Y\r");
+  mark("line 5's box");
+  keys(kUp);
+  mark("after the box");
+  keys("Q\r" + kUp + "Q\r");
+  run();
+  EXPECT_TRUE(shows(at("lines?"), "PIONEER FARMS") && shows(at("lines?"), "Show Lines"))
+      << at("lines?");
+  for (const char* item : {"WIDGET-100", "WIDGET-200", "PAINT-WHT", "TAPE-BLUE", "GLOVES-L"})
+    EXPECT_TRUE(shows(at("page 1"), item)) << item << at("page 1");
+  for (const char* item : {"LADDER-6", "LAMP-DESK", "STAPLER"}) {
+    EXPECT_FALSE(shows(at("page 1"), item)) << item << at("page 1");
+    EXPECT_TRUE(shows(at("page 2"), item)) << item << at("page 2");
+  }
+  EXPECT_FALSE(shows(at("page 2"), "WIDGET-200")) << at("page 2");
+  EXPECT_TRUE(shows(con_.row_at_key(at_.at("blank row"), 23), "/62R-Invalid Entry"))
+      << at("blank row");
+  EXPECT_TRUE(shows(at("page 1 again"), "WIDGET-200")) << at("page 1 again");
+  EXPECT_TRUE(shows(at("line 5's box"), "Box 3") && shows(at("line 5's box"), "24.99"))
+      << at("line 5's box");
+  EXPECT_TRUE(shows(at("after the box"), "LADDER-6") && !shows(at("after the box"), "WIDGET-200"))
+      << at("after the box");
+}
+
+// 5009's master boxes: 1, then a typed 4 (3 is none of them: 33), 0 past the
+// last wraps with 5, 260 is refused (62); the widget line's box shows its
+// weight x quantity; the watches' serial records found by a beginning
+// ("A10" is A100), typed in full, "B" none (72).
+TEST_F(ViewDemoInvoices, BoxesOneTwoAndFourAndSerialsFoundByTheirBeginning) {
+  keys("D\r5009\r");
+  mark("boxes?");
+  keys("Y\r");
+  mark("box 1");
+  keys("3\r");
+  mark("box 3");
+  keys("4\r");
+  mark("box 4");
+  keys("0\r");
+  mark("wrapped");
+  keys(" ");
+  keys("260\r");
+  mark("box 260");
+  keys(kUp + "Y\r");
+  keys("2\r");
+  keys("Y\r");
+  mark("line box");
+  keys(kUp);
+  keys("1\r");
+  mark("serials?");
+  keys("Y\r");
+  mark("A100");
+  keys("N\r");
+  keys("A10\r");
+  mark("A10");
+  keys("N\r");
+  keys("A104\r");
+  mark("A104");
+  keys("Y\r");
+  mark("A104's box");
+  keys(kUp);
+  keys("B\r");
+  mark("B");
+  keys(kUp + "Q\r" + kUp + "Q\r");
+  run();
+  EXPECT_TRUE(shows(at("boxes?"), "SUMMIT CONSULTING")) << at("boxes?");
+  EXPECT_TRUE(shows(at("box 1"), "Box 1") && shows(at("box 1"), "1300.00")) << at("box 1");
+  EXPECT_TRUE(shows(at("box 3"), "Not On File")) << at("box 3");
+  EXPECT_TRUE(shows(at("box 4"), "Box 4") && shows(at("box 4"), "668.00")) << at("box 4");
+  EXPECT_TRUE(shows(at("wrapped"), "No More Records In KXBL0104.DAT")) << at("wrapped");
+  EXPECT_TRUE(shows(con_.row_at_key(at_.at("box 260"), 23), "/62R-Invalid Entry")) << at("box 260");
+  EXPECT_TRUE(shows(at("line box"), "Box 4") && shows(at("line box"), "16.00"))
+      << "4.00 x 4 widgets\n"
+      << at("line box");
+  EXPECT_TRUE(shows(at("serials?"), "Show Serials")) << at("serials?");
+  EXPECT_TRUE(shows(at("A100"), "A100") && shows(at("A100"), "Show Boxes")) << at("A100");
+  EXPECT_TRUE(shows(at("A10"), "A100") && !shows(at("A10"), "A101")) << at("A10");
+  EXPECT_TRUE(shows(at("A104"), "A104")) << at("A104");
+  EXPECT_TRUE(shows(at("A104's box"), "Box 4") && shows(at("A104's box"), "650.00"))
+      << at("A104's box");
+  EXPECT_TRUE(shows(at("B"), "Serial/Lot Number Not Found")) << at("B");
+}
+
+}  // namespace

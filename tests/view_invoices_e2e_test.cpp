@@ -94,8 +94,8 @@ TEST(ViewInvoicesEndToEnd, DetailDownToSerialsAndTheSummary) {
   EXPECT_EQ(billing_files(ctx.user), before);
 }
 
-// Blank numbers from 5001 through the demo's invoices to 5009, each left at
-// its first question; 5009's master boxes 1, 2 and 4 in turn, its watch line
+// From 5006 blank numbers to 5009, each invoice before it left at its first
+// question; 5009's master boxes 1, 2 and 4 in turn, its watch line
 // with serial A100 and A100's box, A101; then the summary's rows.
 TEST(ViewInvoicesEndToEnd, BlankNumbersToTheBoxedInvoiceItsBoxesSerialsAndTheSummary) {
   TempDir dir;
@@ -112,12 +112,12 @@ TEST(ViewInvoicesEndToEnd, BlankNumbersToTheBoxedInvoiceItsBoxesSerialsAndTheSum
   ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
   t->type("D\r");
   ASSERT_TRUE(t->wait_for("Invoice No.", 3000, 3)) << t->screen();
-  const char* const customers[] = {
-      "ACME HARDWARE",    "EASTSIDE SCHOOL DISTRICT", "NORTHGATE MARKET", "ACME HARDWARE",
-      "CORNER OFFICE CO", "BAYSIDE SUPPLY",           "TWIN PINES LODGE", "PIONEER FARMS"};
-  for (int i = 0; i < 8; ++i) {
-    const std::string number = std::to_string(5001 + i);
-    t->type("\r");
+  // 5006 typed, then blank numbers: 5007 and 5008, each left at its first
+  // question, and 5009.
+  const char* const customers[] = {"BAYSIDE SUPPLY", "TWIN PINES LODGE", "PIONEER FARMS"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string number = std::to_string(5006 + i);
+    t->type(i == 0 ? "5006\r" : "\r");
     ASSERT_TRUE(t->wait_for(number, 3000)) << number << "\n" << t->screen();
     ASSERT_TRUE(t->wait_for(customers[i], 3000)) << number << "\n" << t->screen();
     ASSERT_TRUE(t->wait_for("Show ", 3000, 19)) << number << "\n" << t->screen();
@@ -159,12 +159,16 @@ TEST(ViewInvoicesEndToEnd, BlankNumbersToTheBoxedInvoiceItsBoxesSerialsAndTheSum
   ASSERT_TRUE(t->wait_for("Invoice No.", 3000, 3)) << t->screen();
   t->type(up);
   ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
+  // The summary's first page: 4001-4009 and 5001-5008; 5009 the next.
   t->type("S\r");
-  ASSERT_TRUE(t->wait_for("SUMMIT CONSULTING", 3000)) << t->screen();
+  ASSERT_TRUE(t->wait_for("616.03", 3000)) << t->screen();  // 5008, the last row
   const std::string summary = t->screen();
-  for (const char* row :
-       {"5001", "5007", "TWIN PINES LODGE", "170.13", "5008", "616.03", "5009", "3522.02"})
+  for (const char* row : {"4001", "5001", "5007", "TWIN PINES LODGE", "170.13", "5008", "616.03"})
     EXPECT_NE(summary.find(row), std::string::npos) << row << "\n" << summary;
+  EXPECT_EQ(summary.find("5009"), std::string::npos) << summary;
+  t->type("R\r");
+  ASSERT_TRUE(t->wait_for("3522.02", 3000)) << t->screen();  // 5009 alone
+  EXPECT_EQ(t->screen().find("4001"), std::string::npos) << t->screen();
   t->type(up);
   ASSERT_TRUE(t->wait_for(kMenu, 5000, 22)) << t->screen();
   t->type("Q\r");

@@ -421,3 +421,32 @@ TEST_F(ViewDemoInvoices, BoxesOneTwoAndFourAndSerialsFoundByTheirBeginning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another station frees 5003's header between the index search and the read
+// (its record marked free, its key not yet gone): the summary shows no row
+// for it and goes on with 5004, so 5009 now fits on the first page.
+TEST_F(ViewDemoInvoices, AnInvoiceFreedByAnotherStationIsNotShownAndTheSummaryGoesOn) {
+  constexpr std::int32_t k5003 = 3;
+  ChildStation other([&](ChildStation&) {
+    int s = -1;
+    FileListEntry list[] = {{-BL_FILE_INVOICE_HEADERS, DD_SHARED, &s}, {0, 0, nullptr}};
+    if (dd_open_files(BL_MODULE, "01", list) != RC_OK) return 1;
+    const std::vector<std::uint8_t> freed(static_cast<std::size_t>(file_slots[s].rec_len), 0xFF);
+    const int rc = rec_write(freed.data(), k5003, file_slots[s].rec_len, s);
+    rec_close_all();
+    return rc == RC_OK ? 0 : 2;
+  });
+  ASSERT_EQ(other.join(), 0);
+  keys("S\r");
+  mark("page 1");
+  keys("Q\r");
+  run();
+  const std::string page = at("page 1");
+  EXPECT_FALSE(shows(page, "5003")) << page;
+  for (const char* row : {"4001", "5002", "5004", "5009", "SUMMIT CONSULTING"})
+    EXPECT_TRUE(shows(page, row)) << row << "\n" << page;
+}
+
+}  // namespace

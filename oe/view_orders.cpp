@@ -251,7 +251,9 @@ void view_frame(int group) {
 // ---- shared by the views ----
 
 const char* oe06_file_name(int file) {
-  char* name = oe06.file_names[file == 8 ? 2 : (file == 9 ? 3 : file - 1)];
+  const int at =
+      file == OE_FILE_BOXES ? 2 : (file == OE_FILE_LINE_SERIALS ? 3 : (file == 2 ? 1 : 0));
+  char* name = oe06.file_names[at];
   pf_snprintf(name, 16, "KXOE%s%02d.DAT", ses_company, file);
   return name;
 }

@@ -48,8 +48,8 @@ struct Oe06State {
   std::int32_t line_rows[OE06_LINE_ROWS + 1] = {};
   std::int32_t serial_rows[OE06_SERIAL_ROWS + 1] = {};
   std::int32_t serial = 0;  // the serial record whose boxes are listed
-  // The order's saved header fields 36 (tax) while "T" shows the totals.
-  char file_names[10][16] = {};  // "KXOE%s%02d.DAT" by file number 1, 2, 8, 9
+  // The files' names for messages: order files 1, 2, 8 and 9.
+  char file_names[4][16] = {};
 };
 
 extern Oe06State oe06;

@@ -474,6 +474,7 @@ TEST_F(PackingList, CodLabelsShowTheShareOrTheBoxAmounts) {
   // 149.73); box 2 its own (1998 + 10.95).
   EXPECT_EQ(a[0], "      205.68  ") << out;
   EXPECT_EQ(a[1], "     2008.95  ") << out;
+  EXPECT_NEAR(std::stod(a[0]) + std::stod(a[1]), 2214.63, 1e-6) << "the invoice's total";
   EXPECT_EQ(out.find("COD Amt:"), std::string::npos) << out;
 
   const double payment = 214.62;  // a balance of 2000.01 over two boxes
@@ -509,8 +510,11 @@ TEST_F(PackingList, AShareOfMinus999Point99Prints) {
 TEST_F(PackingList, TheLastBoxTakesTheShortfallOnce) {
   const double short_value = 1990.0;
   set_field(BL_FILE_BOXES, kBox2, BL_BOX_VALUE, &short_value);
-  (void)labels();
+  set_field(BL_FILE_INVOICE_HEADERS, 1, BL_HDR_COD, "Y");  // the labels show their amounts
+  const std::vector<std::string> a = amounts(labels());
   EXPECT_DOUBLE_EQ(box_value(kBox2), 1998.0);
+  ASSERT_GE(a.size(), 2u);
+  EXPECT_NEAR(std::stod(a[0]) + std::stod(a[1]), 2214.63, 1e-6) << "the labels add up to the total";
   EXPECT_DOUBLE_EQ(box_value(kBox1), 45.0);
   const std::string boxes = demo_.user() + "KXBL0104.DAT";
   const std::string before = slurp(boxes);

@@ -5,9 +5,9 @@
 // pages go to a file against their golden text, the work file gone after and
 // the billing files unchanged. Labels: layout 2 to the printer, the alignment
 // test answered N (a test print of 'X's) and then Y, the labels in
-// SPOOL/LPT1.PRN under QUSER against their golden text; in this copy 5001's
-// last box is declared 8.00 short, and of the billing files only that box's
-// declared value changes, made up to the merchandise amount.
+// SPOOL/LPT1.PRN under QUSER against their golden text; of the billing files
+// only the declared value of 4007's box changes, whose box (135.00 declared,
+// 79.90 freight) falls short of its 555.00 of merchandise.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -34,25 +34,16 @@ constexpr char kDestination[] = "Select- Screen,Printer";
 constexpr char kAlignment[] = "Alignment Correct";
 constexpr char kWorkingDay[] = "2004-05-10 08:30:00";
 // The box file's records (kit/dict/KXBL.toml): 47 bytes, the declared value
-// (field 96) at 29-36, a little-endian double. Record 5 is invoice 5001's
-// last box (box 2, declared 1998.00 of its 2064.90 merchandise amount).
+// (field 96) at 29-36, a little-endian double. Record 34 is invoice 4007's
+// only box.
 constexpr std::size_t kBoxRecord = 47, kValueFrom = 29, kValueTo = 37;
-constexpr std::size_t kLastBoxOf5001 = 5;
+constexpr std::size_t kBoxOf4007 = 34;
 
 double value_at(const std::string& boxes, std::size_t record) {
   std::uint64_t bits = 0;
   for (int i = 7; i >= 0; --i)
     bits = (bits << 8) | static_cast<unsigned char>(boxes[record * kBoxRecord + kValueFrom + i]);
   return std::bit_cast<double>(bits);
-}
-
-void put_value(const std::string& path, std::size_t record, double v) {
-  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  char b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(bits >> (8 * i));
-  f.seekp(static_cast<std::streamoff>(record * kBoxRecord + kValueFrom));
-  f.write(b, 8);
 }
 
 std::string bin_dir() {
@@ -159,15 +150,19 @@ TEST_F(PackingListEndToEnd, APageForEachBoxThroughTheSortAndTheRestart) {
   const std::string printed = text_of(out);
   EXPECT_EQ(printed, golden("packing_list_boxes.txt", printed));
   EXPECT_NE(printed.find("PACKING LIST - BOX"), std::string::npos) << printed;
+  // 4006's widgets lie in boxes 1 and 3: box 3 names box 1.
+  const std::size_t box3 = printed.find("Box   3      Invoice     4006");
+  ASSERT_NE(box3, std::string::npos) << printed;
+  EXPECT_NE(printed.find("For Above Quantities See Box   1", box3), std::string::npos);
+  EXPECT_NE(printed.find("    4009  UPS02 GROUND            1   80.00      70.00"),
+            std::string::npos);
   EXPECT_TRUE(work_files(root()).empty()) << work_files(root())[0];
   EXPECT_EQ(billing_files(user()), before) << "the box pages wrote to a billing file";
 }
 
 TEST_F(PackingListEndToEnd, LabelsToThePrinterAfterTheAlignmentTest) {
-  // In this copy 5001's last box is declared 8.00 short.
   const std::string box_file = user() + "KXBL0104.DAT";
-  ASSERT_DOUBLE_EQ(value_at(text_of(box_file), kLastBoxOf5001), 1998.0);
-  put_value(box_file, kLastBoxOf5001, 1990.0);
+  ASSERT_DOUBLE_EQ(value_at(text_of(box_file), kBoxOf4007), 135.0);
   auto before = billing_files(user());
   auto t = packing_list();
   select_all(*t, "2");
@@ -187,9 +182,15 @@ TEST_F(PackingListEndToEnd, LabelsToThePrinterAfterTheAlignmentTest) {
   const std::string printed = text_of(user() + "SPOOL/LPT1.PRN");
   EXPECT_EQ(printed, golden("packing_list_labels.txt", printed));
   EXPECT_EQ(printed.find("XXXXXXXX"), 0u) << "the test print comes first\n" << printed;
+  // 4005, C.O.D. of three boxes paid in part, for the cash-only 100014: the
+  // first box takes the rounding remainder.
+  EXPECT_NE(printed.find("Box  1  Of  3  UPS02 GROUN Box  2  Of  3  UPS02 GROUN"),
+            std::string::npos);
+  EXPECT_NE(printed.find("COD Amt:       116.63:     COD Amt:       116.62:"), std::string::npos);
+  EXPECT_NE(printed.find("X  Cash/Cashier Check Only"), std::string::npos);
   EXPECT_TRUE(work_files(root()).empty()) << work_files(root())[0];
   // The shortfall is on the last box; nothing else of the billing files changed.
-  EXPECT_DOUBLE_EQ(value_at(text_of(box_file), kLastBoxOf5001), 1998.0);
+  EXPECT_DOUBLE_EQ(value_at(text_of(box_file), kBoxOf4007), 555.0);
   auto after = billing_files(user());
   const std::string old_boxes = before.at("KXBL0104.DAT");
   const std::string new_boxes = after.at("KXBL0104.DAT");
@@ -197,7 +198,7 @@ TEST_F(PackingListEndToEnd, LabelsToThePrinterAfterTheAlignmentTest) {
   for (std::size_t i = 0; i < old_boxes.size(); ++i)
     if (old_boxes[i] != new_boxes[i]) {
       const std::size_t at = i % kBoxRecord;
-      EXPECT_TRUE(i / kBoxRecord == kLastBoxOf5001 && at >= kValueFrom && at < kValueTo)
+      EXPECT_TRUE(i / kBoxRecord == kBoxOf4007 && at >= kValueFrom && at < kValueTo)
           << "box record " << i / kBoxRecord << " byte " << at;
     }
   before.erase("KXBL0104.DAT");

@@ -7,7 +7,8 @@
 //
 // The demo's stored key: the name (field 6) then the number (5), node size
 // 446; file 1's save area 72 (6 + 30 of indexes 2 and 3, 36 of the key);
-// file 1's definitions stand 5, 6, ... 22, the number and the name 'S'.
+// file 1's definitions stand 5, 6, ... 22, the number 'P' (the primary
+// key, also a part of the stored key), the name 'S'.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,7 +68,7 @@ struct Def {
   int len;
 };
 // File 1's data fields in dictionary order, flags as the kit writes them.
-constexpr Def kFields[CI_POSITIONS] = {{5, 'S', 'T', 6},   {6, 'S', 'T', 30},  {7, ' ', 'T', 25},
+constexpr Def kFields[CI_POSITIONS] = {{5, 'P', 'T', 6},   {6, 'S', 'T', 30},  {7, ' ', 'T', 25},
                                        {8, ' ', 'T', 25},  {9, ' ', 'T', 25},  {10, ' ', 'T', 2},
                                        {11, ' ', 'T', 10}, {12, ' ', 'T', 25}, {13, ' ', 'T', 20},
                                        {14, ' ', 'I', 2},  {15, ' ', 'I', 2},  {16, ' ', 'I', 2},
@@ -185,7 +186,7 @@ class Sequence : public CiProgramTest<KXCI07> {
   }
 };
 
-const char kKitFlags[] = "SS                ";
+const char kKitFlags[] = "PS                ";
 
 // Positions 7, 2 and 1: key length 46, node size 546, the save area 72 to
 // 82, the ZIP code flagged beside the number and the name, every other
@@ -217,7 +218,7 @@ TEST_F(Sequence, ZipNameNumberRewritesTheDictionaryAsWorkedOutByHand) {
 
   const Bytes after = read_bytes(dict());
   ASSERT_EQ(after.size(), before.size());
-  const char flags[] = "SSNNNNSNNNNNNNNNNN";
+  const char flags[] = "PSNNNNSNNNNNNNNNNN";
   expect_records(after,
                  hand_records(82, flags, {{11, 'N', 'T', 10}, {6, 'N', 'T', 30}, {5, 0, 'T', 6}}));
   // Not one other byte.
@@ -260,7 +261,7 @@ TEST_F(Sequence, TheZipCodeAloneKeepsTheNameFlaggedAndASaveAreaThatOpens) {
     << " Q\r";
   EXPECT_TRUE(at_menu(run(k)));
   const Bytes after = read_bytes(dict());
-  expect_records(after, hand_records(46, "SSNNNNSNNNNNNNNNNN", {{11, 'N', 'T', 10}}));
+  expect_records(after, hand_records(46, "PSNNNNSNNNNNNNNNNN", {{11, 'N', 'T', 10}}));
   reindex();
   EXPECT_EQ(open_code(), 0);
   std::string out;

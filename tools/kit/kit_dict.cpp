@@ -24,8 +24,9 @@
 //   a full master needs at half fill, plus 19), parts = [1, 4]  data field
 //   numbers in key order
 // Lengths: T needs len (1-255); I is 2, L J F 4, D 8; Y and other letters 1
-// unless len says otherwise. A data field that is a part of a secondary key
-// is flagged 'S', else of a primary key 'P'. The save area is the largest
+// unless len says otherwise. A data field that is a part of a primary key
+// is flagged 'P' (it is never changed, so never re-indexed), also when a
+// secondary key names it too; else a part of a secondary key 'S'. The save area is the largest
 // sum, over the groups, of the lengths of flagged fields, unless save_size
 // gives more. A group of more than 23 definitions takes several records: the
 // first one's count (offset 146) is the group's whole count, each
@@ -174,7 +175,7 @@ bool resolve(KitDict& d, const std::string& src) {
       p.type = it->type;
       p.len = it->len;
       p.key = k.kind;
-      if (k.kind == 'S' || it->key == ' ') it->key = k.kind;
+      if (k.kind == 'P' || it->key == ' ') it->key = k.kind;
     }
     const int key_len = d.key_length(k);
     const int max_keys = kit_max_keys(k.rec_len, key_len);

@@ -12,15 +12,16 @@
 #include "bl/change_process_sequence.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "bl/bl_carrier.h"
 #include "bl/bl_programs.h"
 #include "bl/bl_records.h"
 #include "lib/buf.h"
 #include "lib/dd.h"
+#include "lib/dd_rewrite.h"
 #include "lib/form.h"
 #include "lib/form_entry.h"
-#include "lib/idx.h"
 #include "lib/menu.h"
 #include "lib/msg.h"
 #include "lib/num.h"
@@ -87,26 +88,7 @@ constexpr int kKeyRecordLastPart = DD_DEFS_PER_RECORD - 1;
 
 enum Group { kGFieldRow = 1, kGPosition = 2, kGLength = 3 };
 
-using DictRecord = std::uint8_t[DD_RECORD_SIZE];
-
-int get16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
-void put16(std::uint8_t* p, int v) {
-  p[0] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-  p[1] = static_cast<std::uint8_t>(v & 0xFF);
-}
-std::uint8_t* def_at(std::uint8_t* record, int i) { return record + DD_DEFS + i * DD_DEF_SIZE; }
-
-// "%4s%2sFR.DAT" of the session's company, for messages.
-void dict_name(char* out, int cap) {
-  pf_snprintf(out, static_cast<std::size_t>(cap), "%4s%2sFR.DAT", BL_MODULE, ses_company);
-}
-
-int report_dict(int code) {
-  char name[20];
-  dict_name(name, sizeof name);
-  (void)msg_report(kSection, code, name);
-  return code;
-}
+int report_dict(int code) { return dd_report_dictionary(BL_MODULE, ses_company, code); }
 
 // The stored key length of a node size, in the key file's own unsigned
 // 16-bit arithmetic.
@@ -115,58 +97,40 @@ int stored_key_length(int node_size) {
   return static_cast<std::uint16_t>(static_cast<std::uint16_t>((n - 6) / 10) - 8);
 }
 
-// The dictionary records a rewrite touches, where they lie, and what else
-// it needs of the dictionary open in `slot`.
+// The dictionary records a rewrite touches, where they lie, and the
+// dictionary open for it.
 struct DictImage {
-  int slot = -1;
-  std::int32_t highest = 0;
+  DictRewrite dict;
   std::int32_t file1_at = 0, file8_at = 0;
   DictRecord file1{}, file8{}, parts{};
   DictRecord defs[kHeaderDefRecords]{};
 };
 
 std::uint8_t* header_def(DictImage& d, int i) {
-  return def_at(d.defs[i / DD_DEFS_PER_RECORD], i % DD_DEFS_PER_RECORD);
-}
-
-// The file record {file, 0} by rec_search_first: its position, or 0 after
-// the report (36 when missing, the negated code on a search error).
-std::int32_t find_file_record(DictImage& d, int file, std::uint8_t* buf) {
-  const std::uint8_t key[2] = {static_cast<std::uint8_t>(file), 0};
-  const std::int32_t at =
-      rec_search_first(1, d.highest, key, 2, buf, DD_RECORD_SIZE, 0, d.slot, kSection, 0);
-  if (at < 0) {
-    char name[20];
-    pf_snprintf(name, sizeof name, "KXBL%sFR.DAT", ses_company);
-    (void)msg_report(kSection, static_cast<int>(-at), name);
-  } else if (at == 0) {
-    (void)msg_report(kSection, RC_NO_GROUP, "");
-  }
-  return at;
+  return dd_def_at(d.defs[i / DD_DEFS_PER_RECORD], i % DD_DEFS_PER_RECORD);
 }
 
 // Steps 2-4 of the rewrite: every record it changes, read. 0, or the code
 // after its report.
 int read_image(DictImage& d) {
-  d.file1_at = find_file_record(d, BL_FILE_INVOICE_HEADERS, d.file1);
+  d.file1_at = dd_rewrite_find(d.dict, BL_FILE_INVOICE_HEADERS, 0, d.file1);
   if (d.file1_at <= 0) return d.file1_at < 0 ? static_cast<int>(-d.file1_at) : RC_NO_GROUP;
   for (int i = 0; i < kHeaderDefRecords; ++i) {
-    const int rc = rec_read(d.defs[i], d.file1_at + 2 + i, DD_RECORD_SIZE, d.slot);
-    if (rc != RC_OK) return report_dict(rc);
+    const int rc = dd_rewrite_read(d.dict, d.file1_at + 2 + i, d.defs[i]);
+    if (rc != RC_OK) return rc;
   }
-  d.file8_at = find_file_record(d, BL_IDX_PROCESS_SEQUENCE, d.file8);
+  d.file8_at = dd_rewrite_find(d.dict, BL_IDX_PROCESS_SEQUENCE, 0, d.file8);
   if (d.file8_at <= 0) return d.file8_at < 0 ? static_cast<int>(-d.file8_at) : RC_NO_GROUP;
-  const int rc = rec_read(d.parts, d.file8_at + 1, DD_RECORD_SIZE, d.slot);
-  return rc == RC_OK ? RC_OK : report_dict(rc);
+  return dd_rewrite_read(d.dict, d.file8_at + 1, d.parts);
 }
 
 // Whether the stored key parts are the chosen rows, in order, j running
 // while below the larger of the two counts (an empty position is field 0).
 bool same_key(DictImage& d, const Bl52Key& key) {
-  const int stored = get16(d.parts + DD_DEF_COUNT);
+  const int stored = dd_get16(d.parts + DD_DEF_COUNT);
   const int larger = stored > key.count ? stored : key.count;
   for (int j = 0; j < larger; ++j) {
-    const int part = j < DD_DEFS_PER_RECORD ? get16(def_at(d.parts, j)) : 0;
+    const int part = j < DD_DEFS_PER_RECORD ? dd_get16(dd_def_at(d.parts, j)) : 0;
     const int row = j < BL52_POSITIONS && j < key.count ? key.rows[j] : 0;
     if (part != bl52_field_table[row].field) return false;
   }
@@ -175,9 +139,9 @@ bool same_key(DictImage& d, const Bl52Key& key) {
 
 // Steps 6-10: the key parts, flags, sizes and counts for the chosen rows.
 void apply_key(DictImage& d, const Bl52Key& key) {
-  const int old_length = stored_key_length(get16(d.parts + DD_NODE_SIZE));
-  int save = get16(d.file1 + DD_SAVE_SIZE) - old_length;
-  int count = get16(d.defs[0] + DD_DEF_COUNT);
+  const int old_length = stored_key_length(dd_get16(d.parts + DD_NODE_SIZE));
+  int save = dd_get16(d.file1 + DD_SAVE_SIZE) - old_length;
+  int count = dd_get16(d.defs[0] + DD_DEF_COUNT);
   if (count > kHeaderDefs) count = kHeaderDefs;
   for (int i = 0; i < count; ++i) header_def(d, i)[2] = 'N';
   header_def(d, 0)[2] = 'S';
@@ -185,12 +149,12 @@ void apply_key(DictImage& d, const Bl52Key& key) {
   int length = 0;
   for (int i = 0; i < count; ++i) {
     std::uint8_t* def = header_def(d, i);
-    const int field = get16(def);
+    const int field = dd_get16(def);
     for (int p = 0; p < key.count && p < BL52_POSITIONS; ++p) {
       const int row = key.rows[p];
       if (row == 0 || bl52_field_table[row].field != field) continue;
-      std::uint8_t* part = def_at(d.parts, p);
-      put16(part, field);
+      std::uint8_t* part = dd_def_at(d.parts, p);
+      dd_put16(part, field);
       part[3] = def[3];
       part[4] = def[4];
       if (row != 1) {
@@ -202,132 +166,52 @@ void apply_key(DictImage& d, const Bl52Key& key) {
     }
   }
   for (int p = key.count; p <= kKeyRecordLastPart; ++p) {
-    std::uint8_t* part = def_at(d.parts, p);
-    put16(part, 0);
+    std::uint8_t* part = dd_def_at(d.parts, p);
+    dd_put16(part, 0);
     part[2] = part[3] = part[4] = 0;
   }
   save += length;
-  put16(d.file1 + DD_SAVE_SIZE, save);
+  dd_put16(d.file1 + DD_SAVE_SIZE, save);
   const int node = 10 * length + 86;
-  put16(d.parts + DD_NODE_SIZE, node);
-  put16(d.file8 + DD_REC_LEN, node);
-  put16(d.parts + DD_DEF_COUNT, key.count);
-  put16(d.file8 + DD_FIELD_COUNT, key.count);
+  dd_put16(d.parts + DD_NODE_SIZE, node);
+  dd_put16(d.file8 + DD_REC_LEN, node);
+  dd_put16(d.parts + DD_DEF_COUNT, key.count);
+  dd_put16(d.file8 + DD_FIELD_COUNT, key.count);
 }
 
-// The dictionary's bytes copied whole into the open `copy`, then the
-// changed records over them. 0 or the failing code.
-int write_copy(DictImage& d, int copy) {
-  std::int64_t size = 0;
-  int rc = rec_file_size(d.slot, &size);
-  if (rc != RC_OK) return rc;
-  std::uint8_t buf[DD_RECORD_SIZE];
-  for (std::int64_t at = 0; at < size; at += DD_RECORD_SIZE) {
-    const int n = size - at < DD_RECORD_SIZE ? static_cast<int>(size - at) : DD_RECORD_SIZE;
-    if ((rc = rec_seek(d.slot, static_cast<std::int32_t>(at))) != RC_OK) return rc;
-    if ((rc = rec_read(buf, REC_AT_POSITION, n, d.slot)) != RC_OK) return rc;
-    if ((rc = rec_seek(copy, static_cast<std::int32_t>(at))) != RC_OK) return rc;
-    if ((rc = rec_write(buf, REC_AT_POSITION, n, copy)) != RC_OK) return rc;
-  }
-  const struct {
-    std::int32_t at;
-    const std::uint8_t* record;
-  } changed[] = {{d.file1_at, d.file1},       {d.file1_at + 2, d.defs[0]},
-                 {d.file1_at + 3, d.defs[1]}, {d.file1_at + 4, d.defs[2]},
-                 {d.file8_at, d.file8},       {d.file8_at + 1, d.parts}};
-  for (const auto& c : changed)
-    if ((rc = rec_write(c.record, c.at, DD_RECORD_SIZE, copy)) != RC_OK) return rc;
-  return RC_OK;
-}
-
-// Record 0 of the open key file gets the state 'Y' (unusable).
-int mark_index_unusable(int key_slot) {
-  std::uint8_t bytes[IDX_HEADER_SIZE];
-  int rc = rec_read(bytes, 0, IDX_HEADER_SIZE, key_slot);
-  if (rc != RC_OK) return rc;
-  IndexHeader h{};
-  idx_header_get(bytes, &h);
-  h.state = 'Y';
-  idx_header_put(h, bytes);
-  return rec_write(bytes, 0, IDX_HEADER_SIZE, key_slot);
-}
-
-// The copy's name beside the dictionary: "...FR.NEW".
-void copy_path(const char* path, char* out, int cap) {
-  pf_snprintf(out, static_cast<std::size_t>(cap), "%s", path);
-  const std::size_t n = std::strlen(out);
-  if (n >= 3) std::memcpy(out + n - 3, "NEW", 3);
-}
-
-// Writes the copy, marks the index, closes the dictionary and renames the
-// copy over it. 0 or the failing code (the copy deleted; reported).
-int replace_dictionary(DictImage& d, const char* path, int key_slot) {
-  char copy[256];
-  copy_path(path, copy, sizeof copy);
-  int cslot = -1;
-  int rc = rec_create(copy, 1, &cslot);
-  if (rc == RC_OK) {
-    rc = write_copy(d, cslot);
-    const int closed = rec_close(cslot);
-    if (rc == RC_OK) rc = closed;
-  }
-  if (rc == RC_OK) rc = mark_index_unusable(key_slot);
-  (void)rec_close(d.slot);
-  d.slot = -1;
-  if (rc == RC_OK) rc = rec_rename(copy, path);
-  if (rc != RC_OK) {
-    (void)rec_delete_file(copy);
-    return report_dict(rc);
-  }
-  return RC_OK;
+// The copy written with the changed records, index 8 marked, the copy
+// renamed over the dictionary. 0 or the failing code (reported).
+int replace_dictionary(DictImage& d, int key_slot) {
+  const DictChange changed[] = {{d.file1_at, d.file1},       {d.file1_at + 2, d.defs[0]},
+                                {d.file1_at + 3, d.defs[1]}, {d.file1_at + 4, d.defs[2]},
+                                {d.file8_at, d.file8},       {d.file8_at + 1, d.parts}};
+  return dd_rewrite_replace(&d.dict, changed, static_cast<int>(std::size(changed)), key_slot);
 }
 
 }  // namespace
 
 int bl52_read_key(Bl52Key* key) {
-  char path[256];
-  dd_dict_path(BL_MODULE, ses_company, path);
-  int slot = -1;
-  int rc = rec_open(path, 0, &slot);
-  if (rc != RC_OK) return report_dict(rc);
-  RecordFileHeader h{};
-  if ((rc = rec_read_header(&h, slot)) != RC_OK) {
-    (void)rec_close(slot);
-    return report_dict(rc);
-  }
-  const std::uint8_t want[2] = {BL_IDX_PROCESS_SEQUENCE, 1};
   DictRecord rec{};
-  const std::int32_t at =
-      rec_search(1, h.highest, want, 2, rec, DD_RECORD_SIZE, 0, slot, kSection, 37);
-  (void)rec_close(slot);
-  if (at < 0) return static_cast<int>(-at);
-  if (at == 0) return 37;
+  const int rc = dd_read_key_parts(BL_MODULE, ses_company, BL_IDX_PROCESS_SEQUENCE, rec);
+  if (rc != RC_OK) return rc;
   *key = Bl52Key{};
-  key->count = get16(rec + DD_DEF_COUNT);
+  key->count = dd_get16(rec + DD_DEF_COUNT);
   for (int i = 0; i < BL52_POSITIONS && i < key->count && i < DD_DEFS_PER_RECORD; ++i)
-    key->rows[i] = bl52_row_of_field(get16(def_at(rec, i)));
+    key->rows[i] = bl52_row_of_field(dd_get16(dd_def_at(rec, i)));
   return RC_OK;
 }
 
 int bl52_write_key(const Bl52Key& key, int key_slot) {
-  char path[256];
-  dd_dict_path(BL_MODULE, ses_company, path);
   DictImage d;
-  int rc = rec_open(path, 1, &d.slot);
-  if (rc != RC_OK) return report_dict(rc);
-  RecordFileHeader h{};
-  if ((rc = rec_read_header(&h, d.slot)) != RC_OK) {
-    (void)rec_close(d.slot);
-    return report_dict(rc);
-  }
-  d.highest = h.highest;
+  int rc = dd_rewrite_open(&d.dict, BL_MODULE, ses_company);
+  if (rc != RC_OK) return rc;
   rc = read_image(d);
   if (rc != RC_OK || same_key(d, key)) {
-    (void)rec_close(d.slot);
+    dd_rewrite_close(&d.dict);
     return rc;
   }
   apply_key(d, key);
-  return replace_dictionary(d, path, key_slot);
+  return replace_dictionary(d, key_slot);
 }
 
 namespace {

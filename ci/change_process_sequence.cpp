@@ -28,14 +28,15 @@
 // dictionary with the index marked, which `kxkit reindex` repairs.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "ci/ci_programs.h"
 #include "ci/ci_records.h"
 #include "lib/buf.h"
 #include "lib/dd.h"
+#include "lib/dd_rewrite.h"
 #include "lib/form.h"
 #include "lib/form_entry.h"
-#include "lib/idx.h"
 #include "lib/menu.h"
 #include "lib/msg.h"
 #include "lib/num.h"
@@ -70,15 +71,6 @@ constexpr int kLabels = 4;
 constexpr int kWidth[CI_POSITIONS + 1] = {0, 6, 30, 25, 25, 25, 2,  10, 25, 20,
                                           2, 2, 2,  2,  0,  25, 25, 25, 4};
 
-using DictRecord = std::uint8_t[DD_RECORD_SIZE];
-
-int get16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
-void put16(std::uint8_t* p, int v) {
-  p[0] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-  p[1] = static_cast<std::uint8_t>(v & 0xFF);
-}
-std::uint8_t* def_at(std::uint8_t* record, int i) { return record + DD_DEFS + i * DD_DEF_SIZE; }
-
 struct Key {
   int rows[kParts] = {};  // positions, 0 an empty row
   int count = 0;
@@ -98,13 +90,7 @@ struct Sequence {
 
 // --- messages ---------------------------------------------------------------
 
-int report_named(int code, const char* format) {
-  char name[20];
-  pf_snprintf(name, sizeof name, format, "KXCI", ses_company);
-  (void)msg_report(kSection, code, name);
-  return code;
-}
-int report_dict(int code) { return report_named(code, "%4s%2sFR.DAT"); }
+int report_dict(int code) { return dd_report_dictionary("KXCI", ses_company, code); }
 
 void report_index_changed() {
   char name[16];
@@ -114,27 +100,14 @@ void report_index_changed() {
 
 // --- the dictionary -----------------------------------------------------------
 
-// The records a rewrite touches, where they lie, and the dictionary's slot.
+// The records a rewrite touches, where they lie, and the dictionary open for
+// it.
 struct DictImage {
-  int slot = -1;
-  std::int32_t highest = 0;
+  DictRewrite dict;
   std::int32_t file1_at = 0, file4_at = 0;
   DictRecord file1{}, fields{}, file4{}, parts{};
   bool other_key_field[256] = {};  // a part of index 2 or 3 (any key but 4)
 };
-
-// The first record with key {file, group}: its position; 0 after message 36
-// when there is none; minus the code after its report on a search error.
-std::int32_t find_record(DictImage& d, int file, int group, std::uint8_t* buf) {
-  const std::uint8_t key[2] = {static_cast<std::uint8_t>(file), static_cast<std::uint8_t>(group)};
-  const std::int32_t at =
-      rec_search_first(1, d.highest, key, 2, buf, DD_RECORD_SIZE, 0, d.slot, kSection, 0);
-  if (at < 0)
-    (void)report_named(static_cast<int>(-at), "KXCI%sFR.DAT");
-  else if (at == 0)
-    (void)msg_report(kSection, RC_NO_GROUP, "");
-  return at;
-}
 
 int found_code(std::int32_t at) { return at < 0 ? static_cast<int>(-at) : RC_NO_GROUP; }
 
@@ -145,34 +118,34 @@ int read_other_keys(DictImage& d) {
     if (key_file == 0 || key_file == 0xFF) break;
     if (key_file == CI_IDX_PROCESS_SEQUENCE) continue;
     DictRecord parts{};
-    const std::int32_t at = find_record(d, key_file, 1, parts);
+    const std::int32_t at = dd_rewrite_find(d.dict, key_file, 1, parts);
     if (at <= 0) return found_code(at);
-    const int n = get16(parts + DD_DEF_COUNT);
+    const int n = dd_get16(parts + DD_DEF_COUNT);
     for (int i = 0; i < n && i < DD_DEFS_PER_RECORD; ++i)
-      d.other_key_field[get16(def_at(parts, i)) & 0xFF] = true;
+      d.other_key_field[dd_get16(dd_def_at(parts, i)) & 0xFF] = true;
   }
   return RC_OK;
 }
 
 // Every record the rewrite changes, read: 0, or the code after its report.
 int read_image(DictImage& d) {
-  d.file1_at = find_record(d, CI_FILE_RECORDS, 0, d.file1);
+  d.file1_at = dd_rewrite_find(d.dict, CI_FILE_RECORDS, 0, d.file1);
   if (d.file1_at <= 0) return found_code(d.file1_at);
-  int rc = rec_read(d.fields, d.file1_at + kFieldRecordAfterFile, DD_RECORD_SIZE, d.slot);
-  if (rc != RC_OK) return report_dict(rc);
-  d.file4_at = find_record(d, CI_IDX_PROCESS_SEQUENCE, 0, d.file4);
+  int rc = dd_rewrite_read(d.dict, d.file1_at + kFieldRecordAfterFile, d.fields);
+  if (rc != RC_OK) return rc;
+  d.file4_at = dd_rewrite_find(d.dict, CI_IDX_PROCESS_SEQUENCE, 0, d.file4);
   if (d.file4_at <= 0) return found_code(d.file4_at);
-  rc = rec_read(d.parts, d.file4_at + 1, DD_RECORD_SIZE, d.slot);
-  if (rc != RC_OK) return report_dict(rc);
+  rc = dd_rewrite_read(d.dict, d.file4_at + 1, d.parts);
+  if (rc != RC_OK) return rc;
   return read_other_keys(d);
 }
 
 // Whether the stored parts are the new ones, over the larger of the counts.
 bool same_key(DictImage& d, const Key& key) {
-  const int stored = get16(d.parts + DD_DEF_COUNT);
+  const int stored = dd_get16(d.parts + DD_DEF_COUNT);
   const int larger = stored > key.count ? stored : key.count;
   for (int i = 0; i < larger && i < DD_DEFS_PER_RECORD; ++i) {
-    const int part = get16(def_at(d.parts, i));
+    const int part = dd_get16(dd_def_at(d.parts, i));
     const int position = i < key.count && i < kParts ? key.rows[i] : 0;
     if (part != (position == 0 ? 0 : ci_position_field(position))) return false;
   }
@@ -181,18 +154,18 @@ bool same_key(DictImage& d, const Key& key) {
 
 // The field definition of file 1 with that field number, or null.
 std::uint8_t* field_def(DictImage& d, int field) {
-  const int n = get16(d.fields + DD_DEF_COUNT);
+  const int n = dd_get16(d.fields + DD_DEF_COUNT);
   for (int i = 0; i < n && i < DD_DEFS_PER_RECORD; ++i)
-    if (get16(def_at(d.fields, i)) == field) return def_at(d.fields, i);
+    if (dd_get16(dd_def_at(d.fields, i)) == field) return dd_def_at(d.fields, i);
   return nullptr;
 }
 
 // The bytes the flagged fields need saved.
 int flagged_length(DictImage& d) {
   int sum = 0;
-  const int n = get16(d.fields + DD_DEF_COUNT);
+  const int n = dd_get16(d.fields + DD_DEF_COUNT);
   for (int i = 0; i < n && i < DD_DEFS_PER_RECORD; ++i) {
-    const std::uint8_t* def = def_at(d.fields, i);
+    const std::uint8_t* def = dd_def_at(d.fields, i);
     if (def[2] == 'P' || def[2] == 'S') sum += def[4];
   }
   return sum;
@@ -201,17 +174,17 @@ int flagged_length(DictImage& d) {
 // Definitions 2-18 lose their flags, but those of the other keys' fields;
 // then each new part takes its field's definition and flags it.
 int apply_parts(DictImage& d, const Key& key) {
-  const int n = get16(d.fields + DD_DEF_COUNT);
+  const int n = dd_get16(d.fields + DD_DEF_COUNT);
   for (int i = 1; i < CI_POSITIONS && i < n && i < DD_DEFS_PER_RECORD; ++i) {
-    std::uint8_t* def = def_at(d.fields, i);
-    if (!d.other_key_field[get16(def) & 0xFF]) def[2] = 'N';
+    std::uint8_t* def = dd_def_at(d.fields, i);
+    if (!d.other_key_field[dd_get16(def) & 0xFF]) def[2] = 'N';
   }
   int length = 0;
   for (int p = 0; p < key.count && p < kParts; ++p) {
     std::uint8_t* def = field_def(d, ci_position_field(key.rows[p]));
     if (def == nullptr) continue;
-    std::uint8_t* part = def_at(d.parts, p);
-    put16(part, get16(def));
+    std::uint8_t* part = dd_def_at(d.parts, p);
+    dd_put16(part, dd_get16(def));
     part[3] = def[3];
     part[4] = def[4];
     if (key.rows[p] != 1) {
@@ -221,117 +194,56 @@ int apply_parts(DictImage& d, const Key& key) {
     length += def[4];
   }
   for (int p = key.count; p < DD_DEFS_PER_RECORD; ++p)
-    std::memset(def_at(d.parts, p), 0, DD_DEF_SIZE);
+    std::memset(dd_def_at(d.parts, p), 0, DD_DEF_SIZE);
   return length;
 }
 
 // The save area, node sizes and counts for the new key. 37 (reported) when
 // the stored node size gives no key length, nothing changed then.
 int apply_key(DictImage& d, const Key& key) {
-  const int old_node = get16(d.parts + DD_NODE_SIZE);
+  const int old_node = dd_get16(d.parts + DD_NODE_SIZE);
   if (old_node < kLeastNodeSize) return report_dict(kKeyNotFound);
   const int old_length = (old_node - 6) / 10 - 8;
   const int length = apply_parts(d, key);
-  int save = get16(d.file1 + DD_SAVE_SIZE) - old_length + length;
+  int save = dd_get16(d.file1 + DD_SAVE_SIZE) - old_length + length;
   const int flagged = flagged_length(d);
   if (save < flagged) save = flagged;
-  put16(d.file1 + DD_SAVE_SIZE, save);
+  dd_put16(d.file1 + DD_SAVE_SIZE, save);
   const int node = 10 * (length + 8) + 6;
-  put16(d.parts + DD_NODE_SIZE, node);
-  put16(d.file4 + DD_REC_LEN, node);
-  put16(d.parts + DD_DEF_COUNT, key.count);
-  put16(d.file4 + DD_FIELD_COUNT, key.count);
+  dd_put16(d.parts + DD_NODE_SIZE, node);
+  dd_put16(d.file4 + DD_REC_LEN, node);
+  dd_put16(d.parts + DD_DEF_COUNT, key.count);
+  dd_put16(d.file4 + DD_FIELD_COUNT, key.count);
   return RC_OK;
 }
 
-// The dictionary's bytes copied whole into the open `copy`, then the
-// changed records over them. 0 or the failing code.
-int write_copy(DictImage& d, int copy) {
-  std::int64_t size = 0;
-  int rc = rec_file_size(d.slot, &size);
-  if (rc != RC_OK) return rc;
-  DictRecord buf{};
-  for (std::int64_t at = 0; at < size; at += DD_RECORD_SIZE) {
-    const int n = size - at < DD_RECORD_SIZE ? static_cast<int>(size - at) : DD_RECORD_SIZE;
-    if ((rc = rec_seek(d.slot, static_cast<std::int32_t>(at))) != RC_OK) return rc;
-    if ((rc = rec_read(buf, REC_AT_POSITION, n, d.slot)) != RC_OK) return rc;
-    if ((rc = rec_seek(copy, static_cast<std::int32_t>(at))) != RC_OK) return rc;
-    if ((rc = rec_write(buf, REC_AT_POSITION, n, copy)) != RC_OK) return rc;
-  }
-  const struct {
-    std::int32_t at;
-    const std::uint8_t* record;
-  } changed[] = {{d.file1_at, d.file1},
-                 {d.file1_at + kFieldRecordAfterFile, d.fields},
-                 {d.file4_at, d.file4},
-                 {d.file4_at + 1, d.parts}};
-  for (const auto& c : changed)
-    if ((rc = rec_write(c.record, c.at, DD_RECORD_SIZE, copy)) != RC_OK) return rc;
-  return RC_OK;
-}
-
-// Record 0 of the open key area gets the state 'Y' (unusable).
-int mark_index_unusable(int key_slot) {
-  std::uint8_t bytes[IDX_HEADER_SIZE];
-  int rc = rec_read(bytes, 0, IDX_HEADER_SIZE, key_slot);
-  if (rc != RC_OK) return rc;
-  IndexHeader h{};
-  idx_header_get(bytes, &h);
-  h.state = IDX_UNUSABLE;
-  idx_header_put(h, bytes);
-  return rec_write(bytes, 0, IDX_HEADER_SIZE, key_slot);
-}
-
-// Writes the copy, marks the index, closes the dictionary and renames the
-// copy over it. 0, or the failing code after its report (the copy deleted).
-int replace_dictionary(DictImage& d, const char* path, int key_slot) {
-  char copy[256];
-  pf_snprintf(copy, sizeof copy, "%s", path);
-  const std::size_t n = std::strlen(copy);
-  std::memcpy(copy + n - 3, "NEW", 3);
-  int cslot = -1;
-  int rc = rec_create(copy, 1, &cslot);
-  if (rc == RC_OK) {
-    rc = write_copy(d, cslot);
-    const int closed = rec_close(cslot);
-    if (rc == RC_OK) rc = closed;
-  }
-  if (rc == RC_OK) rc = mark_index_unusable(key_slot);
-  (void)rec_close(d.slot);
-  d.slot = -1;
-  if (rc == RC_OK) rc = rec_rename(copy, path);
-  if (rc != RC_OK) {
-    (void)rec_delete_file(copy);
-    return report_dict(rc);
-  }
-  return RC_OK;
+// The copy written with the changed records, index 4 marked, the copy
+// renamed over the dictionary. 0, or the failing code after its report.
+int replace_dictionary(DictImage& d, int key_slot) {
+  const DictChange changed[] = {{d.file1_at, d.file1},
+                                {d.file1_at + kFieldRecordAfterFile, d.fields},
+                                {d.file4_at, d.file4},
+                                {d.file4_at + 1, d.parts}};
+  return dd_rewrite_replace(&d.dict, changed, static_cast<int>(std::size(changed)), key_slot);
 }
 
 // Rewrites the dictionary for the key and marks the index of file 4 (open in
 // key_slot) unusable: 0, also when the stored key is the same (nothing
 // written then); else the message number reported.
 int ci07_write_dictionary(const Key& key, int key_slot) {
-  char path[256];
-  dd_dict_path("KXCI", ses_company, path);
   DictImage d;
-  int rc = rec_open(path, 1, &d.slot);
-  if (rc != RC_OK) return report_dict(rc);
-  RecordFileHeader h{};
-  if ((rc = rec_read_header(&h, d.slot)) != RC_OK) {
-    (void)rec_close(d.slot);
-    return report_named(rc, "KXCI%sFR.DAT");
-  }
-  d.highest = h.highest;
+  int rc = dd_rewrite_open(&d.dict, "KXCI", ses_company);
+  if (rc != RC_OK) return rc;
   rc = read_image(d);
   if (rc == RC_OK && !same_key(d, key))
     rc = apply_key(d, key);
   else if (rc == RC_OK)
     rc = -1;
   if (rc != RC_OK) {
-    (void)rec_close(d.slot);
+    dd_rewrite_close(&d.dict);
     return rc < 0 ? RC_OK : rc;
   }
-  return replace_dictionary(d, path, key_slot);
+  return replace_dictionary(d, key_slot);
 }
 
 // --- the key on the screen ------------------------------------------------------
@@ -347,27 +259,13 @@ int key_length(const Key& key) {
 // The stored key: its parts as positions, at most ten, ending at a part
 // outside positions 1-18. 0, or the code after its report.
 int ci07_load_key() {
-  char path[256];
-  dd_dict_path("KXCI", ses_company, path);
-  int slot = -1;
-  int rc = rec_open(path, 0, &slot);
-  if (rc != RC_OK) return report_dict(rc);
-  RecordFileHeader h{};
-  if ((rc = rec_read_header(&h, slot)) != RC_OK) {
-    (void)rec_close(slot);
-    return report_named(rc, "KXCI%sFR.DAT");
-  }
-  const std::uint8_t want[2] = {CI_IDX_PROCESS_SEQUENCE, 1};
   DictRecord rec{};
-  const std::int32_t at =
-      rec_search(1, h.highest, want, 2, rec, DD_RECORD_SIZE, 0, slot, kSection, kKeyNotFound);
-  (void)rec_close(slot);
-  if (at < 0) return static_cast<int>(-at);
-  if (at == 0) return kKeyNotFound;
+  const int rc = dd_read_key_parts("KXCI", ses_company, CI_IDX_PROCESS_SEQUENCE, rec);
+  if (rc != RC_OK) return rc;
   st->key = Key{};
-  const int stored = get16(rec + DD_DEF_COUNT);
+  const int stored = dd_get16(rec + DD_DEF_COUNT);
   for (int i = 0; i < kParts && i < stored && i < DD_DEFS_PER_RECORD; ++i) {
-    const int position = get16(def_at(rec, i)) - CI_POSITION_FIELD_OFFSET;
+    const int position = dd_get16(dd_def_at(rec, i)) - CI_POSITION_FIELD_OFFSET;
     if (position < 1 || position > CI_POSITIONS) break;
     st->key.rows[i] = position;
     st->key.count = i + 1;

@@ -64,22 +64,6 @@ bool blank(const char* s) {
   return true;
 }
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
-bool read(int slot, std::int32_t record) {
-  std::int32_t n = record;
-  return slot >= 0 && record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
-}
-
-bool in_use(int slot, std::int32_t record) {
-  return slot >= 0 && record > 0 && rec_is_free(record, slot) == RC_IN_USE && read(slot, record);
-}
-
 // The filler lines and section 14 that end a page the invoice continues on.
 void end_continued_page() {
   const int reserve = lines_of(kSecFoot);
@@ -90,8 +74,8 @@ void end_continued_page() {
 
 void discount_date_text() {
   bl10.discount_date[0] = '\0';
-  if (field<double>(BL_HDR_DISCOUNT_PCT, bl10.files.headers) <= 0) return;
-  const std::int32_t day = field<std::int32_t>(BL_HDR_DISCOUNT_DATE, bl10.files.headers);
+  if (dd_field<double>(BL_HDR_DISCOUNT_PCT, bl10.files.headers) <= 0) return;
+  const std::int32_t day = dd_field<std::int32_t>(BL_HDR_DISCOUNT_DATE, bl10.files.headers);
   pf_snprintf(bl10.discount_date, sizeof bl10.discount_date, "%s", date_from_day(day));
 }
 
@@ -109,9 +93,9 @@ void start_page() {
 
 bool any_discount() {
   const Bl10Files& f = bl10.files;
-  for (std::int32_t r = field<std::int32_t>(BL_HDR_FIRST_LINE, f.headers); read(f.lines, r);
-       r = field<std::int32_t>(BL_LINE_NEXT, f.lines)) {
-    if (field<double>(BL_LINE_DISCOUNT_PCT, f.lines) != 0) return true;
+  for (std::int32_t r = dd_field<std::int32_t>(BL_HDR_FIRST_LINE, f.headers);
+       rec_op_read(f.lines, r); r = dd_field<std::int32_t>(BL_LINE_NEXT, f.lines)) {
+    if (dd_field<double>(BL_LINE_DISCOUNT_PCT, f.lines) != 0) return true;
   }
   return false;
 }
@@ -120,9 +104,9 @@ bool any_discount() {
 void unit_text(std::int32_t item) {
   const Bl10Files& f = bl10.files;
   bl10.unit_text[0] = '\0';
-  if (!f.inventory || item <= 0 || !read(f.items, item)) return;
-  const std::uint8_t unit_class = field<std::uint8_t>(IN_ITEM_UNIT_CLASS, f.items);
-  if (!in_use(f.unit_classes, unit_class)) return;
+  if (!f.inventory || item <= 0 || !rec_op_read(f.items, item)) return;
+  const std::uint8_t unit_class = dd_field<std::uint8_t>(IN_ITEM_UNIT_CLASS, f.items);
+  if (!rec_op_read_in_use(f.unit_classes, unit_class)) return;
   char unit[8] = {};
   (void)dd_get_field(kClassUnit.group, kClassUnit.number, unit, f.unit_classes);
   for (int n = static_cast<int>(std::strlen(unit)); n > 0 && unit[n - 1] == ' '; --n)
@@ -132,11 +116,12 @@ void unit_text(std::int32_t item) {
 
 void item_texts(std::int32_t item) {
   const Bl10Files& f = bl10.files;
-  if (std::strcmp(f.in_company, "00") == 0 || !f.inventory || item <= 0 || !read(f.items, item))
+  if (std::strcmp(f.in_company, "00") == 0 || !f.inventory || item <= 0 ||
+      !rec_op_read(f.items, item))
     return;
-  for (std::int32_t t = field<std::int32_t>(IN_ITEM_FIRST_TEXT, f.items); in_use(f.item_texts, t);
-       t = field<std::int32_t>(kTextNext, f.item_texts)) {
-    if (field<std::uint8_t>(kTextKind, f.item_texts) != kItemTextPrinted) continue;
+  for (std::int32_t t = dd_field<std::int32_t>(IN_ITEM_FIRST_TEXT, f.items);
+       rec_op_read_in_use(f.item_texts, t); t = dd_field<std::int32_t>(kTextNext, f.item_texts)) {
+    if (dd_field<std::uint8_t>(kTextKind, f.item_texts) != kItemTextPrinted) continue;
     (void)dd_get_field(kTextLine.group, kTextLine.number, bl10.item_text, f.item_texts);
     bl10_page_check(kSecItemText);
     print(kSecItemText);
@@ -145,8 +130,8 @@ void item_texts(std::int32_t item) {
 
 void print_serials() {
   const Bl10Files& f = bl10.files;
-  for (std::int32_t s = field<std::int32_t>(BL_LINE_FIRST_SERIAL, f.lines); read(f.serials, s);
-       s = field<std::int32_t>(BL_SER_NEXT, f.serials)) {
+  for (std::int32_t s = dd_field<std::int32_t>(BL_LINE_FIRST_SERIAL, f.lines);
+       rec_op_read(f.serials, s); s = dd_field<std::int32_t>(BL_SER_NEXT, f.serials)) {
     bl10_page_check(kSecSerial);
     print(kSecSerial);
     bl10_print_boxes(f.serials, BL_SER_FIRST_BOX.number, kSecBox);
@@ -155,11 +140,11 @@ void print_serials() {
 
 void print_line() {
   const Bl10Files& f = bl10.files;
-  const double pct = field<double>(BL_LINE_DISCOUNT_PCT, f.lines);
-  const double ordered = field<double>(BL_LINE_QTY_ORDERED, f.lines);
-  const std::int32_t item = field<std::int32_t>(BL_LINE_ITEM_REC, f.lines);
-  const double shipped = field<double>(BL_LINE_QTY_SHIPPED, f.lines);
-  const double price = field<double>(BL_LINE_PRICE, f.lines);
+  const double pct = dd_field<double>(BL_LINE_DISCOUNT_PCT, f.lines);
+  const double ordered = dd_field<double>(BL_LINE_QTY_ORDERED, f.lines);
+  const std::int32_t item = dd_field<std::int32_t>(BL_LINE_ITEM_REC, f.lines);
+  const double shipped = dd_field<double>(BL_LINE_QTY_SHIPPED, f.lines);
+  const double price = dd_field<double>(BL_LINE_PRICE, f.lines);
   unit_text(item);
   int section = kSecComment;
   if (item != 0 || ordered != 0) {
@@ -211,7 +196,7 @@ void print_totals() {
 }
 
 void add_to(FieldRef f, double amount) {
-  double v = field<double>(f, bl10.files.headers) + amount;
+  double v = dd_field<double>(f, bl10.files.headers) + amount;
   (void)dd_put_field(f.group, f.number, &v, bl10.files.headers);
 }
 
@@ -278,13 +263,13 @@ void bl10_bind_report() {
 void bl10_header_texts() {
   Bl10Print& p = bl10;
   const int h = p.files.headers;
-  const bool discount = field<double>(BL_HDR_DISCOUNT_PCT, h) > 0;
+  const bool discount = dd_field<double>(BL_HDR_DISCOUNT_PCT, h) > 0;
   pf_sprintf(p.discount_caption, "%s", discount ? "Discount Date" : "");
   char cod[2] = {};
   (void)dd_get_field(BL_HDR_COD.group, BL_HDR_COD.number, cod, h);
   pf_sprintf(p.cod_text, "%s", cod[0] == 'Y' ? "C.O.D." : "");
-  p.payment_amount = field<double>(BL_HDR_PAYMENT_AMOUNT, h);
-  const int kind = field<std::uint8_t>(BL_HDR_PAYMENT_KIND, h);
+  p.payment_amount = dd_field<double>(BL_HDR_PAYMENT_AMOUNT, h);
+  const int kind = dd_field<std::uint8_t>(BL_HDR_PAYMENT_KIND, h);
   if (kind == 0)
     p.payment_kind[0] = '\0';
   else
@@ -301,10 +286,10 @@ void bl10_customer_texts() {
   std::uint8_t key[32] = {};
   (void)dd_get_field(BL_HDR_CUSTOMER_NUMBER.group, BL_HDR_CUSTOMER_NUMBER.number, key, f.headers);
   const std::int32_t record = idx_search(key, 6, 0, f.customer_index);
-  if (!in_use(f.customers, record)) return;
+  if (!rec_op_read_in_use(f.customers, record)) return;
   (void)dd_get_field(kCustTaxId.group, kCustTaxId.number, p.customer_tax_id, f.customers);
   if (!blank(p.customer_tax_id)) pf_sprintf(p.customer_tax_caption, "Tax ID");
-  if (field<std::uint8_t>(kCustCashOnly, f.customers) == kCashOnly) {
+  if (dd_field<std::uint8_t>(kCustCashOnly, f.customers) == kCashOnly) {
     pf_sprintf(p.cash_mark, "X");
     pf_sprintf(p.cash_text, "Cash or Cashier's Check Only");
   }
@@ -327,8 +312,8 @@ void bl10_page_check(int section) {
 
 void bl10_print_boxes(int slot, int first_field, int section) {
   const int boxes = bl10.files.boxes;
-  for (std::int32_t b = field<std::int32_t>({2, first_field}, slot); read(boxes, b);
-       b = field<std::int32_t>(BL_BOX_NEXT, boxes)) {
+  for (std::int32_t b = dd_field<std::int32_t>({2, first_field}, slot); rec_op_read(boxes, b);
+       b = dd_field<std::int32_t>(BL_BOX_NEXT, boxes)) {
     bl10_page_check(section);
     print(section);
   }
@@ -339,9 +324,9 @@ void bl10_tax_line(int x, bool line) {
   const Bl10Files& f = p.files;
   if (f.tax_totals != 'Y' && f.tax_totals != 'L') return;
   const int slot = line ? f.lines : f.headers;
-  const int code = field<std::uint8_t>(line ? BL_LINE_TAX_CODE : FieldRef{2, 30 + x}, slot);
-  const double amount = field<double>(line ? BL_LINE_TAX : FieldRef{2, 190 + x}, slot);
-  if (code == 0 || amount == 0 || !in_use(f.tax_codes, code)) return;
+  const int code = dd_field<std::uint8_t>(line ? BL_LINE_TAX_CODE : FieldRef{2, 30 + x}, slot);
+  const double amount = dd_field<double>(line ? BL_LINE_TAX : FieldRef{2, 190 + x}, slot);
+  if (code == 0 || amount == 0 || !rec_op_read_in_use(f.tax_codes, code)) return;
   p.tax[code] += amount;
   char name[24] = {};
   (void)dd_get_field(kTaxCodeName.group, kTaxCodeName.number, name, f.tax_codes);
@@ -361,14 +346,15 @@ int bl10_print_invoice() {
   std::memset(p.name, 0, sizeof p.name);
   p.discount_layout = any_discount();
   bl10_print_boxes(f.headers, BL_HDR_FIRST_BOX.number, kSecInvoiceBox);
-  const std::int32_t first = field<std::int32_t>(BL_HDR_FIRST_LINE, f.headers);
-  for (std::int32_t r = first; read(f.lines, r); r = field<std::int32_t>(BL_LINE_NEXT, f.lines))
+  const std::int32_t first = dd_field<std::int32_t>(BL_HDR_FIRST_LINE, f.headers);
+  for (std::int32_t r = first; rec_op_read(f.lines, r);
+       r = dd_field<std::int32_t>(BL_LINE_NEXT, f.lines))
     print_line();
-  const double tax_total = field<double>(BL_HDR_TAX_TOTAL, f.headers);
-  const double freight_total = field<double>(BL_HDR_FREIGHT_TOTAL, f.headers);
-  add_to(BL_HDR_TAX_TOTAL, field<double>(BL_HDR_TAX_ON_TOTAL, f.headers) +
-                               field<double>(BL_HDR_LINE_TAX_TOTAL, f.headers));
-  add_to(BL_HDR_FREIGHT_TOTAL, field<double>(BL_HDR_MISC_CHARGE, f.headers));
+  const double tax_total = dd_field<double>(BL_HDR_TAX_TOTAL, f.headers);
+  const double freight_total = dd_field<double>(BL_HDR_FREIGHT_TOTAL, f.headers);
+  add_to(BL_HDR_TAX_TOTAL, dd_field<double>(BL_HDR_TAX_ON_TOTAL, f.headers) +
+                               dd_field<double>(BL_HDR_LINE_TAX_TOTAL, f.headers));
+  add_to(BL_HDR_FREIGHT_TOTAL, dd_field<double>(BL_HDR_MISC_CHARGE, f.headers));
   if (p.page > 0) print_totals();
   (void)dd_put_field(2, BL_HDR_TAX_TOTAL.number, &tax_total, f.headers);
   (void)dd_put_field(2, BL_HDR_FREIGHT_TOTAL.number, &freight_total, f.headers);

@@ -191,20 +191,8 @@ struct Recap {
 Recap* st = nullptr;
 
 template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
-template <typename T>
 void put(FieldRef f, const T& v, int slot) {
   (void)dd_put_field(f.group, f.number, &v, slot);
-}
-
-bool read(int slot, std::int32_t record) {
-  std::int32_t n = record;
-  return slot >= 0 && record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
 }
 
 double round2(double v) {
@@ -227,16 +215,16 @@ void print(int section) {
 // The invoice's carrier into the carrier buffer (cleared when it is no
 // carrier) and its name; the filter of both orders.
 bool bl07_invoice_passes(char* name) {
-  const auto carrier = field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
+  const auto carrier = dd_field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
   name[0] = '\0';
   if (st->carriers >= 0 && carrier > 0 && rec_is_free(carrier, st->carriers) == RC_IN_USE &&
-      read(st->carriers, carrier))
+      rec_op_read(st->carriers, carrier))
     (void)dd_get_field(BL_CAR_NAME.group, BL_CAR_NAME.number, name, st->carriers);
   else if (st->carriers >= 0)
     (void)dd_clear_group(2, st->carriers);
   if (carrier < st->carrier_from || carrier > st->carrier_to) return false;
   if (!bl07_name_in_bounds(name, st->name_from, st->name_to)) return false;
-  return field<std::int32_t>(BL_HDR_SHIP_DATE, st->headers) ==
+  return dd_field<std::int32_t>(BL_HDR_SHIP_DATE, st->headers) ==
          static_cast<std::int32_t>(st->ship_date);
 }
 
@@ -267,8 +255,8 @@ void zone_break(const char* zone) {
 int box_count() {
   int n = 0;
   std::int32_t steps = st->box_steps;
-  for (std::int32_t b = field<std::int32_t>(BL_HDR_FIRST_BOX, st->headers);
-       steps-- > 0 && read(st->boxes, b); b = field<std::int32_t>(BL_BOX_NEXT, st->boxes))
+  for (std::int32_t b = dd_field<std::int32_t>(BL_HDR_FIRST_BOX, st->headers);
+       steps-- > 0 && rec_op_read(st->boxes, b); b = dd_field<std::int32_t>(BL_BOX_NEXT, st->boxes))
     ++n;
   return n;
 }
@@ -276,13 +264,13 @@ int box_count() {
 // The freight of the box in the boxes buffer, from the invoice's carrier
 // through its continuations; the carrier read last stays in the buffer.
 double box_freight(std::uint8_t carrier) {
-  double weight = field<double>(BL_BOX_WEIGHT, st->boxes);
+  double weight = dd_field<double>(BL_BOX_WEIGHT, st->boxes);
   if (weight == 0) weight = 1;
   put(BL_BOX_WEIGHT, weight, st->boxes);
   char min_weight[2] = {};
   (void)dd_get_field(BL_BOX_MIN_WEIGHT.group, BL_BOX_MIN_WEIGHT.number, min_weight, st->boxes);
   if (min_weight[0] == 'Y' && weight < BL_MIN_CHARGE_WEIGHT) weight = BL_MIN_CHARGE_WEIGHT;
-  const double value = field<double>(BL_BOX_VALUE, st->boxes);
+  const double value = dd_field<double>(BL_BOX_VALUE, st->boxes);
   double rate = 0;
   (void)bl_freight_rate(carrier, weight, value, BL_FREIGHT_INVOICE, st->carrier_file, &rate,
                         nullptr);
@@ -306,8 +294,8 @@ InvoiceFlags invoice_flags() {
   f.extra = c[0] == 'Y';
   (void)dd_put_field(BL_HDR_EXTRA_CHARGE.group, BL_HDR_EXTRA_CHARGE.number, f.extra ? "*" : " ",
                      st->headers);
-  f.payment = field<double>(BL_HDR_PAYMENT_AMOUNT, st->headers);
-  f.insurance_rate = field<double>(BL_CAR_INSURANCE, st->carriers);
+  f.payment = dd_field<double>(BL_HDR_PAYMENT_AMOUNT, st->headers);
+  f.insurance_rate = dd_field<double>(BL_CAR_INSURANCE, st->carriers);
   return f;
 }
 
@@ -321,15 +309,15 @@ void count_zone(int zone, double weight, double freight) {
 
 // One box of the invoice in the boxes buffer.
 void bl07_package(const InvoiceFlags& f, const BlCodShare& share, bool first, int zone) {
-  const auto carrier = field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
+  const auto carrier = dd_field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
   st->freight = box_freight(carrier);
-  st->weight = std::ceil(field<double>(BL_BOX_WEIGHT, st->boxes));
+  st->weight = std::ceil(dd_field<double>(BL_BOX_WEIGHT, st->boxes));
   if (st->weight <= 0) st->weight = 1;
   put(BL_BOX_WEIGHT, st->weight, st->boxes);
   double extra = 0;
   if (f.cod) st->cod_packages += 1;
   if (f.extra) {
-    extra = field<double>(BL_CAR_EXTRA_CHARGE, st->carriers);
+    extra = dd_field<double>(BL_CAR_EXTRA_CHARGE, st->carriers);
     st->extra_charges = round2(st->extra_charges + extra);
     st->extra_packages += 1;
     st->sub.extra_packages += 1;
@@ -342,7 +330,7 @@ void bl07_package(const InvoiceFlags& f, const BlCodShare& share, bool first, in
   count_zone(zone, st->weight, st->freight);
   st->sub.weight += st->weight;
   st->sub.freight = round2(st->sub.freight + st->freight);
-  double value = field<double>(BL_BOX_VALUE, st->boxes);
+  double value = dd_field<double>(BL_BOX_VALUE, st->boxes);
   double insurance = 0;
   if (value > BL_INSURANCE_STEP && f.insured) {
     insurance = std::ceil((value - BL_INSURANCE_STEP) / BL_INSURANCE_STEP) * f.insurance_rate;
@@ -352,7 +340,7 @@ void bl07_package(const InvoiceFlags& f, const BlCodShare& share, bool first, in
   st->cod_charge = 0;
   st->cod_amount = 0;
   if (f.cod) {
-    st->cod_charge = field<double>(BL_CAR_COD_CHARGE, st->carriers);
+    st->cod_charge = dd_field<double>(BL_CAR_COD_CHARGE, st->carriers);
     st->cod_charges = round2(st->cod_charges + st->cod_charge);
     st->sub.cod_charges = round2(st->sub.cod_charges + st->cod_charge);
     if (share.has_share) {
@@ -360,9 +348,9 @@ void bl07_package(const InvoiceFlags& f, const BlCodShare& share, bool first, in
     } else {
       st->cod_amount = value + insurance + st->freight + st->cod_charge;
       if (first)
-        st->cod_amount += field<double>(BL_HDR_MISC_CHARGE, st->headers) +
-                          field<double>(BL_HDR_TAX_TOTAL, st->headers) +
-                          field<double>(BL_HDR_TAX_ON_TOTAL, st->headers);
+        st->cod_amount += dd_field<double>(BL_HDR_MISC_CHARGE, st->headers) +
+                          dd_field<double>(BL_HDR_TAX_TOTAL, st->headers) +
+                          dd_field<double>(BL_HDR_TAX_ON_TOTAL, st->headers);
     }
     st->cod_amount = round2(st->cod_amount);
     if (st->cod_amount < 0) st->cod_amount = 0;
@@ -394,12 +382,13 @@ void bl07_invoice(const char* carrier_name) {
   bl07_zone_of(carrier_name, st->zone_text, &zone);
   if (zone >= 0 && zone < kZones) st->zones[zone].used = true;
   zone_break(st->zone_text);
-  const BlCodShare share =
-      bl_cod_share(field<double>(BL_HDR_INVOICE_TOTAL, st->headers), f.payment, box_count(), f.cod);
+  const BlCodShare share = bl_cod_share(dd_field<double>(BL_HDR_INVOICE_TOTAL, st->headers),
+                                        f.payment, box_count(), f.cod);
   std::int32_t steps = st->box_steps;
   bool first = true;
-  for (std::int32_t b = field<std::int32_t>(BL_HDR_FIRST_BOX, st->headers);
-       steps-- > 0 && read(st->boxes, b); b = field<std::int32_t>(BL_BOX_NEXT, st->boxes)) {
+  for (std::int32_t b = dd_field<std::int32_t>(BL_HDR_FIRST_BOX, st->headers);
+       steps-- > 0 && rec_op_read(st->boxes, b);
+       b = dd_field<std::int32_t>(BL_BOX_NEXT, st->boxes)) {
     bl07_package(f, share, first, zone);
     first = false;
   }
@@ -552,7 +541,7 @@ void bl07_invoice_order() {
       if (r != -33 && r != -5) (void)msg_report(0, r == 0 ? 5 : static_cast<int>(-r), name);
       break;
     }
-    if (!read(st->headers, r)) continue;
+    if (!rec_op_read(st->headers, r)) continue;
     char carrier_name[BL_CAR_NAME_SIZE + 1];
     if (!bl07_invoice_passes(carrier_name)) continue;
     bl07_invoice(carrier_name);
@@ -586,7 +575,7 @@ void bl07_build_work_file() {
   for (;;) {
     const std::int32_t r = idx_search(key, kCarrierKey, 1, st->by_carrier);
     if (r <= 0 || key[0] > st->carrier_to) break;
-    if (!read(st->headers, r)) continue;
+    if (!rec_op_read(st->headers, r)) continue;
     char carrier_name[BL_CAR_NAME_SIZE + 1];
     if (!bl07_invoice_passes(carrier_name)) continue;
     Bl07WorkRecord w;
@@ -677,7 +666,7 @@ void bl07_resume(int work, const Bl07WorkHeader& h) {
       }
       Bl07WorkRecord w;
       bl07_decode_record(bytes, &w);
-      if (!read(st->headers, w.header)) continue;
+      if (!rec_op_read(st->headers, w.header)) continue;
       char carrier_name[BL_CAR_NAME_SIZE + 1];
       (void)bl07_invoice_passes(carrier_name);
       bl07_invoice(carrier_name);
@@ -756,15 +745,15 @@ bool ups(const char* name) { return std::strncmp(name, "UPS", 3) == 0; }
 void take_carrier() {
   (void)dd_get_field(BL_CAR_HEADING.group, BL_CAR_HEADING.number, tags->heading, st->carriers);
   pf_sprintf(st->carrier_heading, "%s", tags->heading);
-  tags->insurance_rate = field<double>(BL_CAR_INSURANCE, st->carriers);
-  tags->cod_charge = field<double>(BL_CAR_COD_CHARGE, st->carriers);
-  tags->extra_charge = field<double>(BL_CAR_EXTRA_CHARGE, st->carriers);
+  tags->insurance_rate = dd_field<double>(BL_CAR_INSURANCE, st->carriers);
+  tags->cod_charge = dd_field<double>(BL_CAR_COD_CHARGE, st->carriers);
+  tags->extra_charge = dd_field<double>(BL_CAR_EXTRA_CHARGE, st->carriers);
 }
 
 // The first carrier in use whose name begins with "UPS": false when none.
 bool first_ups_carrier() {
   for (std::int32_t n = 1; n <= st->carrier_file.control.count; ++n) {
-    if (rec_is_free(n, st->carriers) != RC_IN_USE || !read(st->carriers, n)) continue;
+    if (rec_is_free(n, st->carriers) != RC_IN_USE || !rec_op_read(st->carriers, n)) continue;
     char name[BL_CAR_NAME_SIZE + 1] = {};
     (void)dd_get_field(BL_CAR_NAME.group, BL_CAR_NAME.number, name, st->carriers);
     if (!ups(name)) continue;
@@ -794,25 +783,27 @@ double goods_under_box(std::uint8_t box) {
   std::int32_t steps = st->box_steps;
   const auto first_box_is = [&](int owner_slot, FieldRef first) {
     std::int32_t s = st->box_steps;
-    for (std::int32_t b = field<std::int32_t>(first, owner_slot); s-- > 0 && read(st->boxes, b);
-         b = field<std::int32_t>(BL_BOX_NEXT, st->boxes))
-      if (field<std::uint8_t>(BL_BOX_NUMBER, st->boxes) == box) return true;
+    for (std::int32_t b = dd_field<std::int32_t>(first, owner_slot);
+         s-- > 0 && rec_op_read(st->boxes, b); b = dd_field<std::int32_t>(BL_BOX_NEXT, st->boxes))
+      if (dd_field<std::uint8_t>(BL_BOX_NUMBER, st->boxes) == box) return true;
     return false;
   };
-  for (std::int32_t l = field<std::int32_t>(BL_HDR_FIRST_LINE, st->headers);
-       steps-- > 0 && read(st->lines, l); l = field<std::int32_t>(BL_LINE_NEXT, st->lines)) {
+  for (std::int32_t l = dd_field<std::int32_t>(BL_HDR_FIRST_LINE, st->headers);
+       steps-- > 0 && rec_op_read(st->lines, l);
+       l = dd_field<std::int32_t>(BL_LINE_NEXT, st->lines)) {
     char serialised[2] = {};
     (void)dd_get_field(BL_LINE_SERIALIZED.group, BL_LINE_SERIALIZED.number, serialised, st->lines);
     if (serialised[0] == 'Y') {
       std::int32_t s = st->box_steps;
-      for (std::int32_t r = field<std::int32_t>(BL_LINE_FIRST_SERIAL, st->lines);
-           s-- > 0 && read(st->serials, r); r = field<std::int32_t>(BL_SER_NEXT, st->serials))
+      for (std::int32_t r = dd_field<std::int32_t>(BL_LINE_FIRST_SERIAL, st->lines);
+           s-- > 0 && rec_op_read(st->serials, r);
+           r = dd_field<std::int32_t>(BL_SER_NEXT, st->serials))
         if (first_box_is(st->serials, BL_SER_FIRST_BOX))
-          total += round2(field<double>(BL_SER_QTY, st->serials) *
-                          field<double>(BL_SER_PRICE, st->serials));
+          total += round2(dd_field<double>(BL_SER_QTY, st->serials) *
+                          dd_field<double>(BL_SER_PRICE, st->serials));
     } else if (first_box_is(st->lines, BL_LINE_FIRST_BOX)) {
-      total += round2(field<double>(BL_LINE_QTY_SHIPPED, st->lines) *
-                      field<double>(BL_LINE_PRICE, st->lines));
+      total += round2(dd_field<double>(BL_LINE_QTY_SHIPPED, st->lines) *
+                      dd_field<double>(BL_LINE_PRICE, st->lines));
     }
   }
   return round2(total);
@@ -841,12 +832,12 @@ void write_value_record(double value) {
 void tag_package(std::int32_t box_record, const InvoiceFlags& f, const BlCodShare& share,
                  bool first, bool call_tag, int row) {
   CallTags& t = *tags;
-  const auto carrier = field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
-  double value = f.insured ? field<double>(BL_BOX_VALUE, st->boxes) : 0;
+  const auto carrier = dd_field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
+  double value = f.insured ? dd_field<double>(BL_BOX_VALUE, st->boxes) : 0;
   if (f.insured && value == 0) {
     // The goods' walk reads other boxes: this one is read again after it.
-    value = goods_under_box(field<std::uint8_t>(BL_BOX_NUMBER, st->boxes));
-    if (!read(st->boxes, box_record)) return;
+    value = goods_under_box(dd_field<std::uint8_t>(BL_BOX_NUMBER, st->boxes));
+    if (!rec_op_read(st->boxes, box_record)) return;
   }
   if (value < BL_INSURANCE_STEP) value = 0;
   double units = 0;
@@ -856,7 +847,7 @@ void tag_package(std::int32_t box_record, const InvoiceFlags& f, const BlCodShar
     t.units += units;
   }
   t.freight = box_freight(carrier);
-  double weight = std::ceil(field<double>(BL_BOX_WEIGHT, st->boxes));
+  double weight = std::ceil(dd_field<double>(BL_BOX_WEIGHT, st->boxes));
   if (weight < 1) weight = 1;
   char min_weight[2] = {};
   (void)dd_get_field(BL_BOX_MIN_WEIGHT.group, BL_BOX_MIN_WEIGHT.number, min_weight, st->boxes);
@@ -870,9 +861,9 @@ void tag_package(std::int32_t box_record, const InvoiceFlags& f, const BlCodShar
     } else {
       cod_amount = value + units * t.insurance_rate + t.freight + extra + cod_charge;
       if (first)
-        cod_amount += field<double>(BL_HDR_MISC_CHARGE, st->headers) +
-                      field<double>(BL_HDR_TAX_TOTAL, st->headers) +
-                      field<double>(BL_HDR_TAX_ON_TOTAL, st->headers);
+        cod_amount += dd_field<double>(BL_HDR_MISC_CHARGE, st->headers) +
+                      dd_field<double>(BL_HDR_TAX_TOTAL, st->headers) +
+                      dd_field<double>(BL_HDR_TAX_ON_TOTAL, st->headers);
     }
     cod_amount = round2(cod_amount);
     if (cod_amount < 0) cod_amount = 0;
@@ -934,12 +925,13 @@ void tag_invoice() {
   const bool call_tag = std::strncmp(reference, "CALL TAG", 8) == 0;
   pf_sprintf(t.tag_mark, "%s", call_tag ? "*" : " ");
   const int row = bl07_service_row(t.service, std::strncmp(reference, "LETTER", 6) == 0);
-  const BlCodShare share =
-      bl_cod_share(field<double>(BL_HDR_INVOICE_TOTAL, st->headers), f.payment, box_count(), f.cod);
+  const BlCodShare share = bl_cod_share(dd_field<double>(BL_HDR_INVOICE_TOTAL, st->headers),
+                                        f.payment, box_count(), f.cod);
   std::int32_t steps = st->box_steps;
   bool first = true;
-  for (std::int32_t b = field<std::int32_t>(BL_HDR_FIRST_BOX, st->headers);
-       steps-- > 0 && read(st->boxes, b); b = field<std::int32_t>(BL_BOX_NEXT, st->boxes)) {
+  for (std::int32_t b = dd_field<std::int32_t>(BL_HDR_FIRST_BOX, st->headers);
+       steps-- > 0 && rec_op_read(st->boxes, b);
+       b = dd_field<std::int32_t>(BL_BOX_NEXT, st->boxes)) {
     tag_package(b, f, share, first, call_tag, row);
     first = false;
   }
@@ -1076,10 +1068,10 @@ int bl07_call_tags(double tag_charge) {
     for (;;) {
       const std::int32_t r = idx_search(key, kCarrierKey, 1, st->by_carrier);
       if (r <= 0) break;
-      if (!read(st->headers, r)) continue;
-      const auto carrier = field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
+      if (!rec_op_read(st->headers, r)) continue;
+      const auto carrier = dd_field<std::uint8_t>(BL_HDR_CARRIER, st->headers);
       if (carrier == 0 || rec_is_free(carrier, st->carriers) != RC_IN_USE ||
-          !read(st->carriers, carrier))
+          !rec_op_read(st->carriers, carrier))
         continue;
       char name[BL_CAR_NAME_SIZE + 1] = {};
       (void)dd_get_field(BL_CAR_NAME.group, BL_CAR_NAME.number, name, st->carriers);

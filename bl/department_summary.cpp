@@ -154,22 +154,10 @@ struct Summary {
 
 Summary* st = nullptr;
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
-bool read(int slot, std::int32_t record) {
-  std::int32_t n = record;
-  return slot >= 0 && record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
-}
-
 // The record into the slot's buffer when it is in use, else a cleared buffer.
 void read_or_clear(int slot, std::int32_t record) {
   if (slot < 0) return;
-  if (record > 0 && rec_is_free(record, slot) == RC_IN_USE && read(slot, record)) return;
+  if (rec_op_read_in_use(slot, record)) return;
   (void)dd_clear_group(2, slot);
 }
 
@@ -189,9 +177,10 @@ void print(int section) {
 // The amount (quantity shipped x price) and the discount of the line in the
 // lines slot, each rounded to 2 places.
 void bl06_line_amounts(double* amount, double* discount) {
-  *amount = field<double>(BL_LINE_QTY_SHIPPED, st->lines) * field<double>(BL_LINE_PRICE, st->lines);
+  *amount =
+      dd_field<double>(BL_LINE_QTY_SHIPPED, st->lines) * dd_field<double>(BL_LINE_PRICE, st->lines);
   (void)num_round(amount, 2, 'N');
-  *discount = field<double>(BL_LINE_DISCOUNT_PCT, st->lines) * 0.01 * *amount;
+  *discount = dd_field<double>(BL_LINE_DISCOUNT_PCT, st->lines) * 0.01 * *amount;
   (void)num_round(discount, 2, 'N');
 }
 
@@ -199,12 +188,13 @@ void bl06_line_amounts(double* amount, double* discount) {
 // only); the header's status is read once per invoice.
 bool bl06_invoice_passes(char printed_only) {
   if (printed_only != 'N') return true;
-  const std::int32_t header = field<std::int32_t>(BL_LINE_HEADER_REC, st->lines);
+  const std::int32_t header = dd_field<std::int32_t>(BL_LINE_HEADER_REC, st->lines);
   if (header != st->status_of) {
     st->status_of = header;
     st->status = 0;
     char s[2] = {};
-    if (read(st->headers, header)) (void)dd_get_field(2, BL_HDR_STATUS.number, s, st->headers);
+    if (rec_op_read(st->headers, header))
+      (void)dd_get_field(2, BL_HDR_STATUS.number, s, st->headers);
     st->status = s[0];
   }
   return st->status == BL_STATUS_PRINTED;
@@ -228,7 +218,7 @@ void bl06_print_discounts() {
     (void)dd_get_field(AR_CTL_DISCOUNT_ACCOUNT.group, AR_CTL_DISCOUNT_ACCOUNT.number, &account,
                        st->accounts);
   if (account == 0 || st->accounts < 0 || rec_is_free(account, st->accounts) != RC_IN_USE ||
-      !read(st->accounts, account)) {
+      !rec_op_read(st->accounts, account)) {
     account = 0;
     if (st->accounts >= 0) {
       (void)dd_clear_group(2, st->accounts);
@@ -258,8 +248,8 @@ void bl06_account_summary(char printed_only) {
   Sums sums;
   bool any = false;
   (void)bl_walk_key_range(st->by_account, range, name, [&](std::int32_t record) {
-    if (!read(st->lines, record) || !bl06_invoice_passes(printed_only)) return 0;
-    const auto account = field<std::int16_t>(BL_LINE_SALES_ACCOUNT, st->lines);
+    if (!rec_op_read(st->lines, record) || !bl06_invoice_passes(printed_only)) return 0;
+    const auto account = dd_field<std::int16_t>(BL_LINE_SALES_ACCOUNT, st->lines);
     if (account == 0) return 0;
     if (account > st->account_to) return 1;
     if (any && account != current) {
@@ -310,9 +300,9 @@ void bl06_breakdown(int work, std::int32_t count) {
     if (rec_read(bytes, n, BL06_WORK_RECORD, work) != RC_OK) break;
     bl06_decode_record(bytes, &r);
     if (r.line <= 0) break;
-    if (!read(st->lines, r.line)) continue;
-    const auto a = field<std::int16_t>(BL_LINE_SALES_ACCOUNT, st->lines);
-    const auto d = field<std::int16_t>(BL_LINE_SALESPERSON, st->lines);
+    if (!rec_op_read(st->lines, r.line)) continue;
+    const auto a = dd_field<std::int16_t>(BL_LINE_SALES_ACCOUNT, st->lines);
+    const auto d = dd_field<std::int16_t>(BL_LINE_SALESPERSON, st->lines);
     if (n == 1) {
       account = a;
       department = d;
@@ -397,10 +387,10 @@ void bl06_build_work_file() {
   const char printed_only = st->printed_only[0];
   int rc = RC_OK;
   for (std::int32_t line = 1; line <= highest && rc == RC_OK; ++line) {
-    if (rec_is_free(line, st->lines) != RC_IN_USE || !read(st->lines, line)) continue;
+    if (rec_is_free(line, st->lines) != RC_IN_USE || !rec_op_read(st->lines, line)) continue;
     if (!bl06_invoice_passes(printed_only)) continue;
-    Bl06WorkRecord r{field<std::int16_t>(BL_LINE_SALESPERSON, st->lines),
-                     field<std::int16_t>(BL_LINE_SALES_ACCOUNT, st->lines), line};
+    Bl06WorkRecord r{dd_field<std::int16_t>(BL_LINE_SALESPERSON, st->lines),
+                     dd_field<std::int16_t>(BL_LINE_SALES_ACCOUNT, st->lines), line};
     if (r.account < st->account_from || r.account > st->account_to) continue;
     if (r.department < st->department_from || r.department > st->department_to) continue;
     bl06_encode_record(r, bytes);

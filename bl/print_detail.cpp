@@ -83,18 +83,6 @@ struct Detail {
 
 Detail* st = nullptr;
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
-bool read(int slot, std::int32_t record) {
-  std::int32_t n = record;
-  return slot >= 0 && record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
-}
-
 void print(int section) { (void)rpt_print_section(section, 0, 'N'); }
 
 void paint() {
@@ -120,18 +108,18 @@ void fit_and_print(int section, bool reheading = false) {
 // The boxes of the record in `slot`'s buffer, whose first box is first_field.
 void print_boxes(int slot, FieldRef first_field, int section, bool reheading) {
   std::int32_t steps = st->box_steps;
-  for (std::int32_t b = field<std::int32_t>(first_field, slot); steps-- > 0 && read(st->boxes, b);
-       b = field<std::int32_t>(BL_BOX_NEXT, st->boxes))
+  for (std::int32_t b = dd_field<std::int32_t>(first_field, slot);
+       steps-- > 0 && rec_op_read(st->boxes, b); b = dd_field<std::int32_t>(BL_BOX_NEXT, st->boxes))
     fit_and_print(section, reheading);
 }
 
 // The unit class's unit and "(s)" of the line's item, or empty.
 void bl05_unit_text(std::int32_t item) {
   st->unit_text[0] = '\0';
-  if (!st->inventory || item <= 0 || !read(st->items, item)) return;
-  const std::uint8_t unit_class = field<std::uint8_t>(IN_ITEM_UNIT_CLASS, st->items);
+  if (!st->inventory || item <= 0 || !rec_op_read(st->items, item)) return;
+  const std::uint8_t unit_class = dd_field<std::uint8_t>(IN_ITEM_UNIT_CLASS, st->items);
   if (unit_class == 0 || rec_is_free(unit_class, st->unit_classes) != RC_IN_USE ||
-      !read(st->unit_classes, unit_class))
+      !rec_op_read(st->unit_classes, unit_class))
     return;
   char unit[16] = {};
   (void)dd_get_field(kClassUnit.group, kClassUnit.number, unit, st->unit_classes);
@@ -142,8 +130,9 @@ void bl05_unit_text(std::int32_t item) {
 
 void print_serials() {
   std::int32_t steps = st->serial_steps;
-  for (std::int32_t s = field<std::int32_t>(BL_LINE_FIRST_SERIAL, st->lines);
-       steps-- > 0 && read(st->serials, s); s = field<std::int32_t>(BL_SER_NEXT, st->serials)) {
+  for (std::int32_t s = dd_field<std::int32_t>(BL_LINE_FIRST_SERIAL, st->lines);
+       steps-- > 0 && rec_op_read(st->serials, s);
+       s = dd_field<std::int32_t>(BL_SER_NEXT, st->serials)) {
     fit_and_print(kSecSerial, true);
     print_boxes(st->serials, BL_SER_FIRST_BOX, kSecBox, true);
   }
@@ -152,11 +141,11 @@ void print_serials() {
 // A line's amount ignores its discount: quantity shipped x unit price.
 void print_line(bool with_lines) {
   st->amount =
-      field<double>(BL_LINE_QTY_SHIPPED, st->lines) * field<double>(BL_LINE_PRICE, st->lines);
+      dd_field<double>(BL_LINE_QTY_SHIPPED, st->lines) * dd_field<double>(BL_LINE_PRICE, st->lines);
   if (!with_lines) return;
-  const std::int32_t item = field<std::int32_t>(BL_LINE_ITEM_REC, st->lines);
+  const std::int32_t item = dd_field<std::int32_t>(BL_LINE_ITEM_REC, st->lines);
   bl05_unit_text(item);
-  const bool stock = item != 0 || field<double>(BL_LINE_QTY_ORDERED, st->lines) != 0;
+  const bool stock = item != 0 || dd_field<double>(BL_LINE_QTY_ORDERED, st->lines) != 0;
   fit_and_print(stock ? kSecLine : kSecText, true);
   print_boxes(st->lines, BL_LINE_FIRST_BOX, kSecBox, true);
   print_serials();
@@ -164,36 +153,37 @@ void print_line(bool with_lines) {
 
 void print_lines() {
   const bool with_lines = st->print_lines[0] == 'Y';
-  const std::int32_t first = field<std::int32_t>(BL_HDR_FIRST_LINE, st->headers);
+  const std::int32_t first = dd_field<std::int32_t>(BL_HDR_FIRST_LINE, st->headers);
   if (with_lines && first > 0) {
     fit(kSecLineHeading, false, bl_section_lines(kSecLine));
     print(kSecLineHeading);
   }
   std::int32_t steps = st->line_steps;
-  for (std::int32_t l = first; steps-- > 0 && read(st->lines, l);
-       l = field<std::int32_t>(BL_LINE_NEXT, st->lines))
+  for (std::int32_t l = first; steps-- > 0 && rec_op_read(st->lines, l);
+       l = dd_field<std::int32_t>(BL_LINE_NEXT, st->lines))
     print_line(with_lines);
 }
 
 void add_to_totals() {
   const int h = st->headers;
-  st->invoice_tax = field<double>(BL_HDR_TAX_TOTAL, h) + field<double>(BL_HDR_TAX_ON_TOTAL, h) +
-                    field<double>(BL_HDR_LINE_TAX_TOTAL, h);
+  st->invoice_tax = dd_field<double>(BL_HDR_TAX_TOTAL, h) +
+                    dd_field<double>(BL_HDR_TAX_ON_TOTAL, h) +
+                    dd_field<double>(BL_HDR_LINE_TAX_TOTAL, h);
   st->invoice_freight =
-      field<double>(BL_HDR_FREIGHT_TOTAL, h) + field<double>(BL_HDR_MISC_CHARGE, h);
+      dd_field<double>(BL_HDR_FREIGHT_TOTAL, h) + dd_field<double>(BL_HDR_MISC_CHARGE, h);
   Totals& t = st->totals;
   t.freight += st->invoice_freight;
   t.tax += st->invoice_tax;
-  t.weight += field<double>(BL_HDR_WEIGHT, h);
-  t.invoices += field<double>(BL_HDR_INVOICE_TOTAL, h);
-  t.merchandise += field<double>(BL_HDR_MERCH_TOTAL, h);
-  t.discount += field<double>(BL_HDR_DISCOUNT_TOTAL, h);
-  t.payments += field<double>(BL_HDR_PAYMENT_AMOUNT, h);
+  t.weight += dd_field<double>(BL_HDR_WEIGHT, h);
+  t.invoices += dd_field<double>(BL_HDR_INVOICE_TOTAL, h);
+  t.merchandise += dd_field<double>(BL_HDR_MERCH_TOTAL, h);
+  t.discount += dd_field<double>(BL_HDR_DISCOUNT_TOTAL, h);
+  t.payments += dd_field<double>(BL_HDR_PAYMENT_AMOUNT, h);
   ++t.count;
 }
 
 bool bl05_selected() {
-  const std::int32_t day = field<std::int32_t>(BL_HDR_INVOICE_DATE, st->headers);
+  const std::int32_t day = dd_field<std::int32_t>(BL_HDR_INVOICE_DATE, st->headers);
   if (day < st->date_from || day > st->date_to) return false;
   if (st->printed_only[0] != 'N') return true;
   char status[2] = {};
@@ -202,7 +192,7 @@ bool bl05_selected() {
 }
 
 int bl05_invoice(std::int32_t record) {
-  if (!read(st->headers, record) || !bl05_selected()) return 0;
+  if (!rec_op_read(st->headers, record) || !bl05_selected()) return 0;
   fit_and_print(kSecHeader);
   print_boxes(st->headers, BL_HDR_FIRST_BOX, kSecInvoiceBox, false);
   print_lines();

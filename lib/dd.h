@@ -177,6 +177,21 @@ FieldEntry* dd_find_field(int group, int field_no, int slot);
 // 35 after message 35 (section 51) when the slot has no such field.
 [[nodiscard]] int dd_get_field(int group, int field_no, void* dest, int slot);
 
+// One field of a record: its group and its number.
+struct FieldRef {
+  int group;
+  int number;
+};
+
+// The field's value as a T (dd_get_field): a zero T when the slot has no such
+// field (after message 35).
+template <typename T>
+[[nodiscard]] T dd_field(FieldRef f, int slot) {
+  T v{};
+  (void)dd_get_field(f.group, f.number, &v, slot);
+  return v;
+}
+
 // Converts the program value at src into the record buffer and updates the
 // field's change flag: 0, or 35 after message 35 (section 70).
 [[nodiscard]] int dd_put_field(int group, int field_no, const void* src, int slot);

@@ -477,3 +477,13 @@ int rec_op(int group, std::int32_t* recno, int slot, char op) {
       return RC_NOT_OPEN;
   }
 }
+
+bool rec_op_read(int slot, std::int32_t record) {
+  std::int32_t n = record;
+  return slot >= 0 && record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
+}
+
+bool rec_op_read_in_use(int slot, std::int32_t record) {
+  return slot >= 0 && record > 0 && rec_is_free(record, slot) == RC_IN_USE &&
+         rec_op_read(slot, record);
+}

@@ -39,6 +39,13 @@ inline constexpr int REC_GROUP_DATA = 2;     // records 1 to capacity
 // 'g' is reported (section 58) unless a message was already shown.
 [[nodiscard]] int rec_op(int group, std::int32_t* recno, int slot, char op);
 
+// Data record `record` into the slot's buffer (rec_op 'G'): whether it was
+// read. A slot below 0 or a record below 1 reads nothing and reports nothing.
+[[nodiscard]] bool rec_op_read(int slot, std::int32_t record);
+
+// rec_op_read of a record in use: a free record (rec_is_free) is not read.
+[[nodiscard]] bool rec_op_read_in_use(int slot, std::int32_t record);
+
 // Inserts (mode 1) or deletes (mode 0) the record's keys built from the
 // buffer, or deletes (mode -1) the before-image keys built from the saved
 // copies; `key` 0-6 one key pair, -1 every 'P' and 'S' pair up to the first

@@ -42,18 +42,6 @@ namespace {
 constexpr int kGSelection = 4;
 constexpr int kArNames = 3;
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
-bool read(int slot, std::int32_t record) {
-  std::int32_t n = record;
-  return record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
-}
-
 void print(int section) { (void)rpt_print_section(section, 0, 'N'); }
 
 int usable_lines() { return rpt_page_length - rpt_bottom_lines; }
@@ -83,12 +71,12 @@ void fill_to_foot(int section) {
 void order_visit(std::int32_t record) {
   Oe08Print& p = oe08.out;
   const Oe08Files& f = oe08.files;
-  if (!read(f.headers, record) || !oe08_order_in_ranges()) return;
+  if (!rec_op_read(f.headers, record) || !oe08_order_in_ranges()) return;
   std::int32_t steps = bl_chain_steps(f.lines);
-  for (std::int32_t r = field<std::int32_t>(OE_HDR_FIRST_LINE, f.headers);
-       steps-- > 0 && read(f.lines, r); r = field<std::int32_t>(OE_LINE_NEXT, f.lines)) {
-    if (field<std::int32_t>(OE_LINE_ITEM_REC, f.lines) == ITEM_REC_DELETED_LINE) continue;
-    if (field<double>(OE_LINE_QTY_BACKORDERED, f.lines) == 0) continue;
+  for (std::int32_t r = dd_field<std::int32_t>(OE_HDR_FIRST_LINE, f.headers);
+       steps-- > 0 && rec_op_read(f.lines, r); r = dd_field<std::int32_t>(OE_LINE_NEXT, f.lines)) {
+    if (dd_field<std::int32_t>(OE_LINE_ITEM_REC, f.lines) == ITEM_REC_DELETED_LINE) continue;
+    if (dd_field<double>(OE_LINE_QTY_BACKORDERED, f.lines) == 0) continue;
     oe08_page_check(OE08_LINE);
     print(OE08_LINE);
   }
@@ -239,7 +227,7 @@ int oe08_order_keys(OeKeyRange* range, int* key_slot) {
 
 bool oe08_order_in_ranges() {
   const Oe08Selection& s = oe08.sel;
-  const std::int32_t day = field<std::int32_t>(OE_HDR_ORDER_DATE, oe08.files.headers);
+  const std::int32_t day = dd_field<std::int32_t>(OE_HDR_ORDER_DATE, oe08.files.headers);
   return oe_order_within(s.orders, oe08.files.headers) && day >= s.date_from && day <= s.date_to;
 }
 

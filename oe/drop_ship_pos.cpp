@@ -87,13 +87,6 @@ void pad(char* text, int n) {
 int headers() { return oe_slot[OE_FILE_ORDER_HEADERS]; }
 int lines() { return oe_slot[OE_FILE_ORDER_LINES]; }
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
 bool text_inside(FieldRef f, int slot, int n, const char* from, const char* to) {
   char value[64] = {};
   (void)dd_get_field(f.group, f.number, value, slot);
@@ -103,14 +96,8 @@ bool text_inside(FieldRef f, int slot, int n, const char* from, const char* to) 
 }
 
 bool date_inside(FieldRef f, int slot, double from, double to) {
-  const double day = field<std::int32_t>(f, slot);
+  const double day = dd_field<std::int32_t>(f, slot);
   return day >= from && day <= to;
-}
-
-bool read(int slot, std::int32_t record) {
-  std::int32_t n = record;
-  return slot >= 0 && record > 0 && rec_is_free(record, slot) == RC_IN_USE &&
-         rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
 }
 
 // Whether the vendor is in the vendor index (exact, six characters).
@@ -214,7 +201,7 @@ Oe52Line oe52_line_qualifies() {
   (void)dd_get_field(OE_LINE_DROP_SHIP.group, OE_LINE_DROP_SHIP.number, drop, l);
   (void)dd_get_field(OE_LINE_VENDOR.group, OE_LINE_VENDOR.number, vendor, l);
   pad(vendor, kVendorLen);
-  if (field<std::int32_t>(OE_LINE_ITEM_REC, l) <= 0 || drop[0] != OE_DROP_SHIP_PENDING ||
+  if (dd_field<std::int32_t>(OE_LINE_ITEM_REC, l) <= 0 || drop[0] != OE_DROP_SHIP_PENDING ||
       buf_is_blank(vendor) || !date_inside(OE_LINE_DATE, l, s.line_from, s.line_to) ||
       !text_inside(OE_LINE_VENDOR, l, kVendorLen, s.vendor_from, s.vendor_to) ||
       !text_inside(OE_LINE_ITEM_NUMBER, l, 21, s.item_from, s.item_to) ||
@@ -250,8 +237,8 @@ int write_record(int work_slot, std::int32_t line, std::int32_t* count) {
                      headers());
   pf_snprintf(r.vendor, sizeof r.vendor, "%s", vendor);
   pf_snprintf(r.customer, sizeof r.customer, "%s", customer);
-  r.ship_to = field<std::uint8_t>(OE_LINE_DROP_SHIP_TO, lines());
-  r.item = field<std::int32_t>(OE_LINE_ITEM_REC, lines());
+  r.ship_to = dd_field<std::uint8_t>(OE_LINE_DROP_SHIP_TO, lines());
+  r.item = dd_field<std::int32_t>(OE_LINE_ITEM_REC, lines());
   r.line = line;
   std::uint8_t bytes[OE52_RECORD_SIZE];
   oe52_encode_record(r, bytes);
@@ -264,9 +251,9 @@ int write_record(int work_slot, std::int32_t line, std::int32_t* count) {
 int write_order_lines(int work_slot, std::int32_t order, std::int32_t* count) {
   RecordFileHeader fh{};
   const std::int32_t limit = rec_read_header(&fh, lines()) == RC_OK ? fh.capacity : 0;
-  std::int32_t l = field<std::int32_t>(OE_HDR_FIRST_LINE, headers());
-  for (std::int32_t steps = 0; steps < limit && read(lines(), l); ++steps) {
-    if (field<std::int32_t>(OE_LINE_ORDER_REC, lines()) != order) break;  // a stale link
+  std::int32_t l = dd_field<std::int32_t>(OE_HDR_FIRST_LINE, headers());
+  for (std::int32_t steps = 0; steps < limit && rec_op_read_in_use(lines(), l); ++steps) {
+    if (dd_field<std::int32_t>(OE_LINE_ORDER_REC, lines()) != order) break;  // a stale link
     const Oe52Line q = oe52_line_qualifies();
     if (q == Oe52Line::UnknownVendor) {
       char vendor[16] = {};
@@ -277,7 +264,7 @@ int write_order_lines(int work_slot, std::int32_t order, std::int32_t* count) {
       const int rc = write_record(work_slot, l, count);
       if (rc != RC_OK) return rc;
     }
-    l = field<std::int32_t>(OE_LINE_NEXT, lines());
+    l = dd_field<std::int32_t>(OE_LINE_NEXT, lines());
   }
   return RC_OK;
 }
@@ -299,7 +286,7 @@ int oe52_write_work(int work_slot, std::int32_t* count) {
       return RC_OK;
     }
     if (std::memcmp(key, oe52.sel.order_to, 8) > 0) return RC_OK;
-    if (!read(headers(), r) || !oe52_order_qualifies()) continue;
+    if (!rec_op_read_in_use(headers(), r) || !oe52_order_qualifies()) continue;
     const int rc = write_order_lines(work_slot, r, count);
     if (rc != RC_OK) return rc;
   }

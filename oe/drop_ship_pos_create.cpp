@@ -56,13 +56,6 @@ int accounts() { return oe_po_slot[PO_FILE_ACCOUNTS]; }
 int get(FieldRef f, void* v, int slot) { return dd_get_field(f.group, f.number, v, slot); }
 int put(FieldRef f, const void* v, int slot) { return dd_put_field(f.group, f.number, v, slot); }
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)get(f, &v, slot);
-  return v;
-}
-
 void pad(char* text, int n) {
   const int used = static_cast<int>(std::strlen(text));
   if (used < n) std::memset(text + used, ' ', static_cast<std::size_t>(n - used));
@@ -188,14 +181,14 @@ int load_class(std::uint8_t cls) {
 std::int32_t vendor_record(const char* vendor) {
   RecordFileHeader fh{};
   const std::int32_t limit = rec_read_header(&fh, stock()) == RC_OK ? fh.capacity : 0;
-  std::int32_t r = field<std::int32_t>(IN_ITEM_FIRST_VENDOR_REC, items());
+  std::int32_t r = dd_field<std::int32_t>(IN_ITEM_FIRST_VENDOR_REC, items());
   for (std::int32_t steps = 0; r > 0 && steps < limit; ++steps) {
     if (rec_is_free(r, stock()) != RC_IN_USE || read_record(stock(), r) != RC_OK) return 0;
     char number[16] = {};
     (void)get(IN_STOCK_BIN, number, stock());
     pad(number, kVendorLen);
     if (std::memcmp(number, vendor, kVendorLen) == 0) return r;
-    r = field<std::int32_t>(IN_STOCK_NEXT, stock());
+    r = dd_field<std::int32_t>(IN_STOCK_NEXT, stock());
   }
   return 0;
 }
@@ -206,8 +199,8 @@ int use_layer(OrderChain* chain, std::int32_t r, double* left, double* sum) {
   const int s = stock();
   int rc = oe_lock_get(s, r);
   if (rc != RC_OK) return rc;
-  const double q = field<double>(IN_STOCK_QTY, s);
-  const double c = field<double>(IN_STOCK_AMOUNT, s);
+  const double q = dd_field<double>(IN_STOCK_QTY, s);
+  const double c = dd_field<double>(IN_STOCK_AMOUNT, s);
   if (q <= *left) {
     *sum += q * c;
     *left -= q;
@@ -234,7 +227,7 @@ int fifo_cost(std::int32_t item, double s_qty, double* cost) {
   if (rc != RC_OK) return rc;
   OrderChain chain{0, 0, 0, 0, stock(), IN_STOCK_NEXT.number, IN_STOCK_PREV.number};
   rc = oe_chain_ends_slot(0, items(), &chain, IN_ITEM_FIRST_LAYER.number);
-  const double beyond = field<double>(IN_ITEM_COST, items());
+  const double beyond = dd_field<double>(IN_ITEM_COST, items());
   RecordFileHeader fh{};
   const std::int32_t limit = rec_read_header(&fh, stock()) == RC_OK ? fh.capacity : 0;
   double left = s_qty, sum = 0;
@@ -242,7 +235,7 @@ int fifo_cost(std::int32_t item, double s_qty, double* cost) {
   for (std::int32_t steps = 0; rc == RC_OK && left > 0 && r > 0 && steps < limit; ++steps) {
     if (rec_is_free(r, stock()) != RC_IN_USE) break;
     rc = read_record(stock(), r);
-    const std::int32_t next = field<std::int32_t>(IN_STOCK_NEXT, stock());
+    const std::int32_t next = dd_field<std::int32_t>(IN_STOCK_NEXT, stock());
     if (rc == RC_OK) rc = use_layer(&chain, r, &left, &sum);
     r = next;
   }
@@ -272,18 +265,18 @@ int oe52_cost_line(std::int32_t item, const char* vendor, double quantity, Oe52C
   const Oe52Settings& s = oe52.set;
   if (!item_on_file(item)) return RC_OK;
   int rc = read_record(items(), item);
-  if (rc == RC_OK) rc = load_class(field<std::uint8_t>(IN_ITEM_UNIT_CLASS, items()));
+  if (rc == RC_OK) rc = load_class(dd_field<std::uint8_t>(IN_ITEM_UNIT_CLASS, items()));
   if (rc != RC_OK) return rc;
   out->stock_qty = oe_unit_convert(quantity, OE_DEC_QUANTITY, 1);
   const std::int32_t vr = s.vendor_records ? vendor_record(vendor) : 0;
   std::uint8_t purchase_class = 0;
   if (vr != 0) {
-    out->stock_cost = field<double>(IN_STOCK_AMOUNT, stock());
-    purchase_class = field<std::uint8_t>(IN_STOCK_LEVEL, stock());
+    out->stock_cost = dd_field<double>(IN_STOCK_AMOUNT, stock());
+    purchase_class = dd_field<std::uint8_t>(IN_STOCK_LEVEL, stock());
   } else if (s.fifo && out->stock_qty != 0) {
     rc = fifo_cost(item, out->stock_qty, &out->stock_cost);
   } else {
-    out->stock_cost = field<double>(IN_ITEM_AVERAGE_COST, items());
+    out->stock_cost = dd_field<double>(IN_ITEM_AVERAGE_COST, items());
   }
   if (rc == RC_OK) rc = load_class(purchase_class);
   if (rc != RC_OK) return rc;
@@ -309,11 +302,12 @@ bool still_pending(const DropShipWorkRecord& r) {
   (void)get(OE_LINE_DROP_SHIP, drop, lines());
   (void)get(OE_LINE_VENDOR, vendor, lines());
   pad(vendor, kVendorLen);
-  if (drop[0] != OE_DROP_SHIP_PENDING || field<std::int32_t>(OE_LINE_ITEM_REC, lines()) != r.item ||
+  if (drop[0] != OE_DROP_SHIP_PENDING ||
+      dd_field<std::int32_t>(OE_LINE_ITEM_REC, lines()) != r.item ||
       std::memcmp(vendor, r.vendor, kVendorLen) != 0 ||
-      field<std::uint8_t>(OE_LINE_DROP_SHIP_TO, lines()) != r.ship_to)
+      dd_field<std::uint8_t>(OE_LINE_DROP_SHIP_TO, lines()) != r.ship_to)
     return false;
-  const std::int32_t order = field<std::int32_t>(OE_LINE_ORDER_REC, lines());
+  const std::int32_t order = dd_field<std::int32_t>(OE_LINE_ORDER_REC, lines());
   if (order <= 0 || rec_is_free(order, headers()) != RC_IN_USE ||
       read_record(headers(), order) != RC_OK)
     return false;
@@ -330,7 +324,7 @@ int copy(int from_field, int from_slot, int to_field, int to_slot) {
 // line ships elsewhere than the order, else from the order (13-17, 108).
 int ship_to_address(std::uint8_t code) {
   const int h = po_headers();
-  const std::uint8_t own = field<std::uint8_t>(OE_HDR_SHIP_TO_NUMBER, headers());
+  const std::uint8_t own = dd_field<std::uint8_t>(OE_HDR_SHIP_TO_NUMBER, headers());
   if (oe52.set.receivables && code != 0 && code != own && oe_ar_slot[AR_FILE_CUSTOMERS] >= 0) {
     char customer[16] = {};
     (void)get(OE_HDR_CUSTOMER_NUMBER, customer, headers());
@@ -409,7 +403,7 @@ bool account_in_use(std::int16_t n, std::int32_t highest) {
 // in group 5 until one is (Escape keeps 0 and no account changes; with no
 // account in use it is not asked).
 std::int16_t line_account() {
-  const std::int16_t n = field<std::int16_t>(OE_LINE_SALES_ACCOUNT, lines());
+  const std::int16_t n = dd_field<std::int16_t>(OE_LINE_SALES_ACCOUNT, lines());
   if (n == 0) return 0;
   std::int32_t zero = 0, highest = 0;
   if (rec_op(REC_GROUP_CONTROL, &zero, accounts(), 'G') == RC_OK)
@@ -499,9 +493,9 @@ int add_history() {
 // Writing the purchase-order line of the record (its line locked and read,
 // its order read).
 int write_line(const DropShipWorkRecord& r) {
-  const double quantity = oe52_line_quantity(field<double>(OE_LINE_QTY_ORDERED, lines()),
-                                             field<double>(OE_LINE_QTY_BILLED, lines()),
-                                             field<double>(OE_LINE_QTY_BACKORDERED, lines()));
+  const double quantity = oe52_line_quantity(dd_field<double>(OE_LINE_QTY_ORDERED, lines()),
+                                             dd_field<double>(OE_LINE_QTY_BILLED, lines()),
+                                             dd_field<double>(OE_LINE_QTY_BACKORDERED, lines()));
   Oe52Costing c;
   int rc = oe52_cost_line(r.item, r.vendor, quantity, &c);
   if (rc != RC_OK) return rc;

@@ -36,11 +36,7 @@
 
 #include <cstdint>
 
-// One field of a record: its group and its number.
-struct FieldRef {
-  int group;
-  int number;
-};
+#include "lib/dd.h"  // FieldRef
 
 inline constexpr int OE_GROUP_CONTROL = 1;
 inline constexpr int OE_GROUP_DATA = 2;

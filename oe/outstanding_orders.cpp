@@ -49,18 +49,6 @@ constexpr int kGSort = 4, kGOrders = 5, kGLines = 6, kGNotice = 7, kGLinesPlain 
 constexpr int kInItemKey = 3;
 constexpr int kArNames = 3;
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
-bool read(int slot, std::int32_t record) {
-  std::int32_t n = record;
-  return record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
-}
-
 void print(int section) { (void)rpt_print_section(section, 0, 'N'); }
 
 int usable_lines() { return rpt_page_length - rpt_bottom_lines; }
@@ -84,8 +72,8 @@ void show_selection() {
 
 std::int32_t ship_date() {
   const Oe07Files& f = oe07.files;
-  return oe07.by_item ? field<std::int32_t>(OE_LINE_SHIP_DATE, f.lines)
-                      : field<std::int32_t>(OE_HDR_SHIP_DATE, f.headers);
+  return oe07.by_item ? dd_field<std::int32_t>(OE_LINE_SHIP_DATE, f.lines)
+                      : dd_field<std::int32_t>(OE_HDR_SHIP_DATE, f.headers);
 }
 
 bool day_within(std::int32_t day, double from, double to) { return day >= from && day <= to; }
@@ -106,15 +94,15 @@ double net(double quantity, double price, double d) {
 
 bool outstanding() {
   const int l = oe07.files.lines;
-  return field<double>(OE_LINE_QTY_PICKED, l) != 0 ||
-         field<double>(OE_LINE_QTY_BACKORDERED, l) != 0;
+  return dd_field<double>(OE_LINE_QTY_PICKED, l) != 0 ||
+         dd_field<double>(OE_LINE_QTY_BACKORDERED, l) != 0;
 }
 
 // A line shows when it has an item record or an ordered quantity.
 bool printable() {
   const int l = oe07.files.lines;
-  return field<std::int32_t>(OE_LINE_ITEM_REC, l) != 0 ||
-         field<double>(OE_LINE_QTY_ORDERED, l) != 0;
+  return dd_field<std::int32_t>(OE_LINE_ITEM_REC, l) != 0 ||
+         dd_field<double>(OE_LINE_QTY_ORDERED, l) != 0;
 }
 
 void new_page(int heading) {
@@ -130,9 +118,9 @@ void order_lines() {
   Oe07Print& p = oe07.out;
   const int l = oe07.files.lines;
   std::int32_t steps = bl_chain_steps(l);
-  for (std::int32_t r = field<std::int32_t>(OE_HDR_FIRST_LINE, oe07.files.headers);
-       steps-- > 0 && read(l, r); r = field<std::int32_t>(OE_LINE_NEXT, l)) {
-    if (field<std::int32_t>(OE_LINE_ITEM_REC, l) == ITEM_REC_DELETED_LINE) continue;
+  for (std::int32_t r = dd_field<std::int32_t>(OE_HDR_FIRST_LINE, oe07.files.headers);
+       steps-- > 0 && rec_op_read(l, r); r = dd_field<std::int32_t>(OE_LINE_NEXT, l)) {
+    if (dd_field<std::int32_t>(OE_LINE_ITEM_REC, l) == ITEM_REC_DELETED_LINE) continue;
     if (!oe07_line_in_ranges() || !outstanding()) continue;
     // By order only the printed lines count.
     const int counted = p.group_lines;
@@ -147,7 +135,7 @@ void order_lines() {
 
 void order_visit(std::int32_t record) {
   Oe07Print& p = oe07.out;
-  if (!read(oe07.files.headers, record) || !oe07_order_in_ranges()) return;
+  if (!rec_op_read(oe07.files.headers, record) || !oe07_order_in_ranges()) return;
   p.heading_due = true;
   p.group = Oe07Values{};
   p.group_lines = 0;
@@ -175,10 +163,11 @@ void item_totals() {
 void item_visit(std::int32_t record) {
   Oe07Print& p = oe07.out;
   const Oe07Files& f = oe07.files;
-  if (!read(f.lines, record)) return;
-  if (field<std::int32_t>(OE_LINE_ITEM_REC, f.lines) == ITEM_REC_DELETED_LINE) return;
+  if (!rec_op_read(f.lines, record)) return;
+  if (dd_field<std::int32_t>(OE_LINE_ITEM_REC, f.lines) == ITEM_REC_DELETED_LINE) return;
   if (!oe07_line_in_ranges() || !outstanding()) return;
-  if (!read(f.headers, field<std::int32_t>(OE_LINE_ORDER_REC, f.lines)) || !oe07_order_in_ranges())
+  if (!rec_op_read(f.headers, dd_field<std::int32_t>(OE_LINE_ORDER_REC, f.lines)) ||
+      !oe07_order_in_ranges())
     return;
   char item[22] = {};
   (void)dd_get_field(2, OE_LINE_ITEM_NUMBER.number, item, f.lines);
@@ -406,10 +395,10 @@ bool oe07_line_in_ranges() {
   (void)dd_get_field(2, OE_LINE_VENDOR.number, vendor, l);
   oe_pad_text(item, 21);
   oe_pad_text(vendor, 6);
-  const std::int16_t warehouse = field<std::int16_t>(OE_LINE_WAREHOUSE, l);
+  const std::int16_t warehouse = dd_field<std::int16_t>(OE_LINE_WAREHOUSE, l);
   return oe_text_within_prefix(item, s.item_from, s.item_to, 21) &&
          oe_text_within_prefix(vendor, s.vendor_from, s.vendor_to, 6) &&
-         day_within(field<std::int32_t>(OE_LINE_DATE, l), s.line_from, s.line_to) &&
+         day_within(dd_field<std::int32_t>(OE_LINE_DATE, l), s.line_from, s.line_to) &&
          day_within(ship_date(), s.ship_from, s.ship_to) && warehouse >= s.warehouse_from &&
          warehouse <= s.warehouse_to;
 }
@@ -417,12 +406,12 @@ bool oe07_line_in_ranges() {
 void oe07_line_values() {
   Oe07Print& p = oe07.out;
   const int l = oe07.files.lines;
-  const double price = field<double>(OE_LINE_PRICE, l);
-  const double d = field<double>(OE_LINE_DISCOUNT_PCT, l) / 100;
-  p.line.picked = net(field<double>(OE_LINE_QTY_PICKED, l), price, d);
-  p.line.ordered = net(field<double>(OE_LINE_QTY_ORDERED, l), price, d);
-  p.line.billed = net(field<double>(OE_LINE_QTY_BILLED, l), price, d);
-  p.line.back_ordered = net(field<double>(OE_LINE_QTY_BACKORDERED, l), price, d);
+  const double price = dd_field<double>(OE_LINE_PRICE, l);
+  const double d = dd_field<double>(OE_LINE_DISCOUNT_PCT, l) / 100;
+  p.line.picked = net(dd_field<double>(OE_LINE_QTY_PICKED, l), price, d);
+  p.line.ordered = net(dd_field<double>(OE_LINE_QTY_ORDERED, l), price, d);
+  p.line.billed = net(dd_field<double>(OE_LINE_QTY_BILLED, l), price, d);
+  p.line.back_ordered = net(dd_field<double>(OE_LINE_QTY_BACKORDERED, l), price, d);
   add(&p.group, p.line);
   add(&p.grand, p.line);
   ++p.group_lines;

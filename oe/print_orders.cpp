@@ -56,13 +56,6 @@ void fill(char* text, int n, char c) {
   text[n] = '\0';
 }
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
 // Bytes of a bound (zero-filled past its text) against a record's text over
 // the field's length.
 int compare(const char* a, const char* b, int n) {
@@ -197,9 +190,9 @@ int oe02_key_range() {
 bool oe02_order_selected() {
   const Oe02Selection& s = oe02.sel;
   const int h = oe02.files.headers;
-  const std::int32_t date = field<std::int32_t>(OE_HDR_ORDER_DATE, h);
-  const std::int32_t ship = field<std::int32_t>(OE_HDR_SHIP_DATE, h);
-  const std::int16_t sales = field<std::int16_t>(OE_HDR_SALESPERSON, h);
+  const std::int32_t date = dd_field<std::int32_t>(OE_HDR_ORDER_DATE, h);
+  const std::int32_t ship = dd_field<std::int32_t>(OE_HDR_SHIP_DATE, h);
+  const std::int16_t sales = dd_field<std::int16_t>(OE_HDR_SALESPERSON, h);
   if (!text_inside(OE_HDR_ORDER_NUMBER, 8, s.order_from, s.order_to)) return false;
   if (!text_inside(OE_HDR_CUSTOMER_NUMBER, 6, s.customer_from, s.customer_to)) return false;
   if (!text_inside(OE_HDR_CUSTOMER_NAME, 30, s.name_from, s.name_to)) return false;
@@ -214,8 +207,8 @@ bool oe02_order_selected() {
 
 bool oe02_line_selected() {
   const int l = oe02.files.lines;
-  if (field<std::int32_t>(OE_LINE_ITEM_REC, l) == ITEM_REC_DELETED_LINE) return false;
-  const std::int32_t date = field<std::int32_t>(OE_LINE_DATE, l);
+  if (dd_field<std::int32_t>(OE_LINE_ITEM_REC, l) == ITEM_REC_DELETED_LINE) return false;
+  const std::int32_t date = dd_field<std::int32_t>(OE_LINE_DATE, l);
   return date >= oe02.sel.line_from && date <= oe02.sel.line_to;
 }
 

@@ -27,23 +27,7 @@
 
 namespace {
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
 void put(FieldRef f, double v, int slot) { (void)dd_put_field(f.group, f.number, &v, slot); }
-
-bool read(int slot, std::int32_t record) {
-  std::int32_t n = record;
-  return slot >= 0 && record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
-}
-
-bool in_use(int slot, std::int32_t record) {
-  return slot >= 0 && record > 0 && rec_is_free(record, slot) == RC_IN_USE && read(slot, record);
-}
 
 bool blank(const char* s) {
   for (; *s != '\0'; ++s)
@@ -94,7 +78,7 @@ void customer_texts() {
   std::uint8_t key[32] = {};
   (void)dd_get_field(OE_HDR_CUSTOMER_NUMBER.group, OE_HDR_CUSTOMER_NUMBER.number, key, f.headers);
   const std::int32_t record = idx_search(key, 6, 0, f.customer_index);
-  if (!in_use(f.customers, record)) return;
+  if (!rec_op_read_in_use(f.customers, record)) return;
   (void)dd_get_field(AR_CUST_TAX_ID.group, AR_CUST_TAX_ID.number, p.customer_tax_id, f.customers);
   if (!blank(p.customer_tax_id)) pf_sprintf(p.customer_tax_caption, "Tax ID #:");
 }
@@ -103,14 +87,14 @@ void customer_texts() {
 void header_sums() {
   Oe02Print& p = oe02.out;
   const int h = oe02.files.headers;
-  p.payment_amount = field<double>(OE_HDR_PAYMENT_AMOUNT, h);
-  p.payment_kind = field<std::uint8_t>(OE_HDR_PAYMENT_KIND, h);
+  p.payment_amount = dd_field<double>(OE_HDR_PAYMENT_AMOUNT, h);
+  p.payment_kind = dd_field<std::uint8_t>(OE_HDR_PAYMENT_KIND, h);
   (void)dd_get_field(OE_HDR_PAYMENT_REF.group, OE_HDR_PAYMENT_REF.number, p.payment_ref, h);
   put(OE_HDR_FREIGHT_TOTAL,
-      field<double>(OE_HDR_FREIGHT_TOTAL, h) + field<double>(OE_HDR_MISC_CHARGE, h), h);
+      dd_field<double>(OE_HDR_FREIGHT_TOTAL, h) + dd_field<double>(OE_HDR_MISC_CHARGE, h), h);
   put(OE_HDR_TAX_TOTAL,
-      field<double>(OE_HDR_TAX_TOTAL, h) + field<double>(OE_HDR_TAX_ON_TOTAL, h) +
-          field<double>(OE_HDR_LINE_TAX_TOTAL, h),
+      dd_field<double>(OE_HDR_TAX_TOTAL, h) + dd_field<double>(OE_HDR_TAX_ON_TOTAL, h) +
+          dd_field<double>(OE_HDR_LINE_TAX_TOTAL, h),
       h);
 }
 
@@ -120,8 +104,8 @@ void header_sums() {
 void print_boxes(int slot, int first_field, int heading, int section) {
   const int boxes = oe02.files.boxes;
   bool headed = heading == 0;
-  for (std::int32_t b = field<std::int32_t>({2, first_field}, slot); read(boxes, b);
-       b = field<std::int32_t>(OE_BOX_NEXT, boxes)) {
+  for (std::int32_t b = dd_field<std::int32_t>({2, first_field}, slot); rec_op_read(boxes, b);
+       b = dd_field<std::int32_t>(OE_BOX_NEXT, boxes)) {
     if (!headed) {
       (void)print_checked(heading);
       headed = true;
@@ -133,19 +117,20 @@ void print_boxes(int slot, int first_field, int heading, int section) {
 
 void item_texts(int section) {
   const Oe02Files& f = oe02.files;
-  const std::int32_t item = field<std::int32_t>(OE_LINE_ITEM_REC, f.lines);
-  if (!f.inventory || item <= 0 || !read(f.items, item)) return;
-  for (std::int32_t t = field<std::int32_t>(IN_ITEM_FIRST_TEXT, f.items); in_use(f.item_texts, t);
-       t = field<std::int32_t>(IN_TEXT_NEXT, f.item_texts)) {
-    if (field<std::uint8_t>(IN_TEXT_KIND, f.item_texts) == IN_TEXT_KIND_PRINTED)
+  const std::int32_t item = dd_field<std::int32_t>(OE_LINE_ITEM_REC, f.lines);
+  if (!f.inventory || item <= 0 || !rec_op_read(f.items, item)) return;
+  for (std::int32_t t = dd_field<std::int32_t>(IN_ITEM_FIRST_TEXT, f.items);
+       rec_op_read_in_use(f.item_texts, t);
+       t = dd_field<std::int32_t>(IN_TEXT_NEXT, f.item_texts)) {
+    if (dd_field<std::uint8_t>(IN_TEXT_KIND, f.item_texts) == IN_TEXT_KIND_PRINTED)
       (void)print_checked(section);
   }
 }
 
 void serials(int serial_section, int box_section) {
   const Oe02Files& f = oe02.files;
-  for (std::int32_t s = field<std::int32_t>(OE_LINE_FIRST_SERIAL, f.lines); read(f.serials, s);
-       s = field<std::int32_t>(OE_SER_NEXT, f.serials)) {
+  for (std::int32_t s = dd_field<std::int32_t>(OE_LINE_FIRST_SERIAL, f.lines);
+       rec_op_read(f.serials, s); s = dd_field<std::int32_t>(OE_SER_NEXT, f.serials)) {
     (void)print_checked(serial_section);
     print_boxes(f.serials, OE_SER_FIRST_BOX.number, 0, box_section);
   }
@@ -164,7 +149,7 @@ constexpr LineSections kReportLines{OE02_R_LINE,     OE02_R_TEXT_LINE, OE02_R_IT
 // boxes and its serial records with their boxes.
 void print_line(const LineSections& s) {
   const int l = oe02.files.lines;
-  const bool text = field<std::int32_t>(OE_LINE_ITEM_REC, l) == ITEM_REC_TEXT_LINE;
+  const bool text = dd_field<std::int32_t>(OE_LINE_ITEM_REC, l) == ITEM_REC_TEXT_LINE;
   (void)print_checked(text ? s.text : s.line);
   item_texts(s.item_text);
   oe02_tax_line(s.tax, true, 0);
@@ -174,7 +159,7 @@ void print_line(const LineSections& s) {
 
 void gross() {
   const int l = oe02.files.lines;
-  oe02.out.gross = field<double>(OE_LINE_QTY_ORDERED, l) * field<double>(OE_LINE_PRICE, l);
+  oe02.out.gross = dd_field<double>(OE_LINE_QTY_ORDERED, l) * dd_field<double>(OE_LINE_PRICE, l);
 }
 
 bool named_tax(int code) { return oe02.out.tax[code] != 0 && !blank(oe02.out.name[code]); }
@@ -303,9 +288,9 @@ void oe02_tax_line(int section, bool line, int area) {
   const Oe02Files& f = oe02.files;
   if (!f.receivables) return;
   const int slot = line ? f.lines : f.headers;
-  const int code = field<std::uint8_t>(line ? OE_LINE_TAX_CODE : FieldRef{2, 30 + area}, slot);
-  const double amount = field<double>(line ? OE_LINE_TAX : FieldRef{2, 190 + area}, slot);
-  if (code == 0 || amount == 0 || !in_use(f.tax_codes, code)) return;
+  const int code = dd_field<std::uint8_t>(line ? OE_LINE_TAX_CODE : FieldRef{2, 30 + area}, slot);
+  const double amount = dd_field<double>(line ? OE_LINE_TAX : FieldRef{2, 190 + area}, slot);
+  if (code == 0 || amount == 0 || !rec_op_read_in_use(f.tax_codes, code)) return;
   char name[24] = {};
   (void)dd_get_field(AR_TAX_NAME.group, AR_TAX_NAME.number, name, f.tax_codes);
   p.tax[code] += amount;
@@ -327,8 +312,8 @@ void oe02_print_order_form() {
   std::memset(p.name, 0, sizeof p.name);
   const bool lines = oe02.sel.print_lines[0] == 'Y';
   bool printed = false;
-  for (std::int32_t r = field<std::int32_t>(OE_HDR_FIRST_LINE, f.headers); read(f.lines, r);
-       r = field<std::int32_t>(OE_LINE_NEXT, f.lines)) {
+  for (std::int32_t r = dd_field<std::int32_t>(OE_HDR_FIRST_LINE, f.headers);
+       rec_op_read(f.lines, r); r = dd_field<std::int32_t>(OE_LINE_NEXT, f.lines)) {
     if (!oe02_line_selected()) continue;
     gross();
     if (!lines) {
@@ -353,7 +338,7 @@ void oe02_print_report_order() {
   const Oe02Files& f = oe02.files;
   const int h = f.headers;
   const bool full = oe02.sel.totals_only[0] != 'Y';
-  p.sum_payments += field<double>(OE_HDR_PAYMENT_AMOUNT, h);
+  p.sum_payments += dd_field<double>(OE_HDR_PAYMENT_AMOUNT, h);
   ++p.orders;
   header_sums();
   if (full) {
@@ -362,20 +347,21 @@ void oe02_print_report_order() {
     print_boxes(h, OE_HDR_FIRST_BOX.number, OE02_R_BOX_HEADING, OE02_R_BOX);
   }
   bool headed = false;
-  for (std::int32_t r = field<std::int32_t>(OE_HDR_FIRST_LINE, h); read(f.lines, r);
-       r = field<std::int32_t>(OE_LINE_NEXT, f.lines)) {
+  for (std::int32_t r = dd_field<std::int32_t>(OE_HDR_FIRST_LINE, h); rec_op_read(f.lines, r);
+       r = dd_field<std::int32_t>(OE_LINE_NEXT, f.lines)) {
     if (!oe02_line_selected()) continue;
     const int l = f.lines;
-    p.sum_weight += field<double>(OE_LINE_QTY_ORDERED, l) * field<double>(OE_LINE_UNIT_WEIGHT, l);
-    p.sum_amount += field<double>(OE_LINE_EXTENSION, l);
+    p.sum_weight +=
+        dd_field<double>(OE_LINE_QTY_ORDERED, l) * dd_field<double>(OE_LINE_UNIT_WEIGHT, l);
+    p.sum_amount += dd_field<double>(OE_LINE_EXTENSION, l);
     if (!full) continue;
     gross();
     if (!headed) (void)print_checked(OE02_R_LINE_HEADING);
     headed = true;
     print_line(kReportLines);
   }
-  p.sum_freight += field<double>(OE_HDR_FREIGHT_TOTAL, h);
-  p.sum_tax += field<double>(OE_HDR_TAX_TOTAL, h);
+  p.sum_freight += dd_field<double>(OE_HDR_FREIGHT_TOTAL, h);
+  p.sum_tax += dd_field<double>(OE_HDR_TAX_TOTAL, h);
   if (full) (void)print_checked(OE02_R_ORDER_TOTALS);
 }
 

@@ -66,22 +66,6 @@ std::uint32_t get_be32(const std::uint8_t* p) {
 const Sections& sections() { return oe03.mode == OE03_MODE_ITEMS ? kItems : kOrders; }
 bool items_mode() { return oe03.mode == OE03_MODE_ITEMS; }
 
-template <typename T>
-T field(FieldRef f, int slot) {
-  T v{};
-  (void)dd_get_field(f.group, f.number, &v, slot);
-  return v;
-}
-
-bool read(int slot, std::int32_t record) {
-  std::int32_t n = record;
-  return slot >= 0 && record > 0 && rec_op(REC_GROUP_DATA, &n, slot, 'G') == RC_OK;
-}
-
-bool in_use(int slot, std::int32_t record) {
-  return slot >= 0 && record > 0 && rec_is_free(record, slot) == RC_IN_USE && read(slot, record);
-}
-
 int lines_of(int section) {
   int usable = 0, current = 0, lines = 0, repeats = 0;
   return rpt_page_status(section, &usable, &current, &lines, &repeats) == RC_OK ? lines : 0;
@@ -116,11 +100,11 @@ void take_text(char* out, const std::uint8_t* in, int n) {
 // `warehouse` (item chain from field 30): its bin and quantity.
 bool warehouse_record(std::int16_t warehouse, char* bin, double* quantity) {
   const Oe03Files& f = oe03.files;
-  for (std::int32_t s = field<std::int32_t>(IN_ITEM_FIRST_WAREHOUSE, f.items); read(f.stock, s);
-       s = field<std::int32_t>(IN_STOCK_NEXT, f.stock)) {
-    if (field<std::int16_t>(IN_STOCK_WAREHOUSE, f.stock) != warehouse) continue;
+  for (std::int32_t s = dd_field<std::int32_t>(IN_ITEM_FIRST_WAREHOUSE, f.items);
+       rec_op_read(f.stock, s); s = dd_field<std::int32_t>(IN_STOCK_NEXT, f.stock)) {
+    if (dd_field<std::int16_t>(IN_STOCK_WAREHOUSE, f.stock) != warehouse) continue;
     (void)dd_get_field(IN_STOCK_BIN.group, IN_STOCK_BIN.number, bin, f.stock);
-    *quantity = field<double>(IN_STOCK_QTY, f.stock);
+    *quantity = dd_field<double>(IN_STOCK_QTY, f.stock);
     return true;
   }
   return false;
@@ -132,8 +116,8 @@ void load_unit_class() {
   oe_set_unit_class(0, 0);
   const Oe03Files& f = oe03.files;
   if (!oe03.units || !f.inventory) return;
-  const std::uint8_t unit_class = field<std::uint8_t>(IN_ITEM_UNIT_CLASS, f.items);
-  if (in_use(f.unit_classes, unit_class)) (void)oe_load_unit_class(f.unit_classes);
+  const std::uint8_t unit_class = dd_field<std::uint8_t>(IN_ITEM_UNIT_CLASS, f.items);
+  if (rec_op_read_in_use(f.unit_classes, unit_class)) (void)oe_load_unit_class(f.unit_classes);
 }
 
 double convert(double value) {
@@ -143,9 +127,9 @@ double convert(double value) {
 // The line's item read and its unit class loaded: whether it has an item.
 bool line_item() {
   const Oe03Files& f = oe03.files;
-  const std::int32_t item = field<std::int32_t>(OE_LINE_ITEM_REC, f.lines);
+  const std::int32_t item = dd_field<std::int32_t>(OE_LINE_ITEM_REC, f.lines);
   oe_set_unit_class(0, 0);
-  if (!f.inventory || item <= 0 || !read(f.items, item)) return false;
+  if (!f.inventory || item <= 0 || !rec_op_read(f.items, item)) return false;
   load_unit_class();
   return true;
 }
@@ -154,7 +138,7 @@ bool line_item() {
 // warehouse: the warehouse record's when it has one and warehouses are kept.
 void bin_and_stock(std::int16_t warehouse, char* bin, double* stock) {
   (void)dd_get_field(IN_ITEM_BIN.group, IN_ITEM_BIN.number, bin, oe03.files.items);
-  *stock = field<double>(IN_ITEM_QTY_ON_HAND, oe03.files.items);
+  *stock = dd_field<double>(IN_ITEM_QTY_ON_HAND, oe03.files.items);
   char wbin[8] = {};
   double wqty = 0;
   if (oe03.files.warehouses && warehouse_record(warehouse, wbin, &wqty)) {
@@ -226,9 +210,9 @@ void components(std::int32_t item, bool kit, double q, double total, std::int16_
 
 void boxes(int owner_slot, int first_field) {
   const Oe03Files& f = oe03.files;
-  for (std::int32_t b = field<std::int32_t>({2, first_field}, owner_slot); read(f.boxes, b);
-       b = field<std::int32_t>(OE_BOX_NEXT, f.boxes)) {
-    oe03.out.serial_quantity = convert(field<double>(OE_BOX_QTY, f.boxes));
+  for (std::int32_t b = dd_field<std::int32_t>({2, first_field}, owner_slot);
+       rec_op_read(f.boxes, b); b = dd_field<std::int32_t>(OE_BOX_NEXT, f.boxes)) {
+    oe03.out.serial_quantity = convert(dd_field<double>(OE_BOX_QTY, f.boxes));
     print_checked(sections().box);
   }
 }
@@ -236,11 +220,11 @@ void boxes(int owner_slot, int first_field) {
 void serials(double q) {
   const Oe03Files& f = oe03.files;
   bool any = false;
-  for (std::int32_t s = field<std::int32_t>(OE_LINE_FIRST_SERIAL, f.lines); read(f.serials, s);
-       s = field<std::int32_t>(OE_SER_NEXT, f.serials)) {
+  for (std::int32_t s = dd_field<std::int32_t>(OE_LINE_FIRST_SERIAL, f.lines);
+       rec_op_read(f.serials, s); s = dd_field<std::int32_t>(OE_SER_NEXT, f.serials)) {
     any = true;
-    const double pick = field<double>(OE_SER_PICK_QTY, f.serials);
-    oe03.out.serial_quantity = convert(pick != 0 ? pick : field<double>(OE_SER_QTY, f.serials));
+    const double pick = dd_field<double>(OE_SER_PICK_QTY, f.serials);
+    oe03.out.serial_quantity = convert(pick != 0 ? pick : dd_field<double>(OE_SER_QTY, f.serials));
     print_checked(sections().serial);
     boxes(f.serials, OE_SER_FIRST_BOX.number);
   }
@@ -255,9 +239,10 @@ void serials(double q) {
 
 void item_texts(int section) {
   const Oe03Files& f = oe03.files;
-  for (std::int32_t t = field<std::int32_t>(IN_ITEM_FIRST_TEXT, f.items); in_use(f.texts, t);
-       t = field<std::int32_t>(IN_TEXT_NEXT, f.texts)) {
-    if (field<std::uint8_t>(IN_TEXT_KIND, f.texts) == IN_TEXT_KIND_PRINTED) print_checked(section);
+  for (std::int32_t t = dd_field<std::int32_t>(IN_ITEM_FIRST_TEXT, f.items);
+       rec_op_read_in_use(f.texts, t); t = dd_field<std::int32_t>(IN_TEXT_NEXT, f.texts)) {
+    if (dd_field<std::uint8_t>(IN_TEXT_KIND, f.texts) == IN_TEXT_KIND_PRINTED)
+      print_checked(section);
   }
 }
 
@@ -346,14 +331,14 @@ bool oe03_left_out(const Oe03Quantities& q, bool items, bool sorted_items) {
 
 Oe03Quantities oe03_line_quantities() {
   const int l = oe03.files.lines;
-  return {field<double>(OE_LINE_QTY_ORDERED, l), field<double>(OE_LINE_QTY_BILLED, l),
-          field<double>(OE_LINE_QTY_BACKORDERED, l), field<double>(OE_LINE_QTY_PICKED, l)};
+  return {dd_field<double>(OE_LINE_QTY_ORDERED, l), dd_field<double>(OE_LINE_QTY_BILLED, l),
+          dd_field<double>(OE_LINE_QTY_BACKORDERED, l), dd_field<double>(OE_LINE_QTY_PICKED, l)};
 }
 
 bool oe03_order_selected() {
   const Oe03Selection& s = oe03.sel;
   const int h = oe03.files.headers;
-  const std::int32_t date = field<std::int32_t>(OE_HDR_ORDER_DATE, h);
+  const std::int32_t date = dd_field<std::int32_t>(OE_HDR_ORDER_DATE, h);
   return text_inside(OE_HDR_ORDER_NUMBER, h, 8, s.order_from, s.order_to) &&
          text_inside(OE_HDR_CUSTOMER_NUMBER, h, 6, s.customer_from, s.customer_to) &&
          text_inside(OE_HDR_CUSTOMER_NAME, h, 30, s.name_from, s.name_to) && date >= s.date_from &&
@@ -364,10 +349,10 @@ bool oe03_line_selected() {
   const Oe03Selection& s = oe03.sel;
   const Oe03Files& f = oe03.files;
   const int l = f.lines;
-  const std::int32_t date = field<std::int32_t>(OE_LINE_DATE, l);
-  const std::int32_t ship = field<std::int32_t>(OE_LINE_SHIP_DATE, l);
-  const std::int16_t warehouse = field<std::int16_t>(OE_LINE_WAREHOUSE, l);
-  const std::int32_t item = field<std::int32_t>(OE_LINE_ITEM_REC, l);
+  const std::int32_t date = dd_field<std::int32_t>(OE_LINE_DATE, l);
+  const std::int32_t ship = dd_field<std::int32_t>(OE_LINE_SHIP_DATE, l);
+  const std::int16_t warehouse = dd_field<std::int16_t>(OE_LINE_WAREHOUSE, l);
+  const std::int32_t item = dd_field<std::int32_t>(OE_LINE_ITEM_REC, l);
   char drop[2] = {};
   (void)dd_get_field(OE_LINE_DROP_SHIP.group, OE_LINE_DROP_SHIP.number, drop, l);
   if (!text_inside(OE_LINE_ITEM_NUMBER, l, 21, s.item_from, s.item_to) ||
@@ -378,8 +363,8 @@ bool oe03_line_selected() {
   if (f.warehouses && (warehouse < s.warehouse_from || warehouse > s.warehouse_to)) return false;
   if (drop[0] == OE_DROP_SHIP_PENDING || drop[0] == OE_DROP_SHIP_ORDERED) return false;
   if (item == ITEM_REC_DELETED_LINE) return false;
-  if (!f.inventory || item <= 0 || !read(f.items, item)) return true;
-  return field<double>(IN_ITEM_QTY_ON_HAND, f.items) != 0 || s.no_stock[0] == 'Y';
+  if (!f.inventory || item <= 0 || !rec_op_read(f.items, item)) return true;
+  return dd_field<double>(IN_ITEM_QTY_ON_HAND, f.items) != 0 || s.no_stock[0] == 'Y';
 }
 
 // ---- pages ----
@@ -432,8 +417,8 @@ int oe03_print_line(double total) {
   Oe03Print& p = oe03.out;
   const Oe03Files& f = oe03.files;
   const int l = f.lines;
-  const std::int16_t warehouse = field<std::int16_t>(OE_LINE_WAREHOUSE, l);
-  const std::int32_t item = field<std::int32_t>(OE_LINE_ITEM_REC, l);
+  const std::int16_t warehouse = dd_field<std::int16_t>(OE_LINE_WAREHOUSE, l);
+  const std::int32_t item = dd_field<std::int32_t>(OE_LINE_ITEM_REC, l);
   p.stock_text[0] = p.bin[0] = '\0';
   bool kit = false;
   std::int32_t first_component = 0;
@@ -441,7 +426,7 @@ int oe03_print_line(double total) {
     char flag[2] = {};
     (void)dd_get_field(IN_ITEM_IS_KIT.group, IN_ITEM_IS_KIT.number, flag, f.items);
     kit = flag[0] == 'Y';
-    first_component = field<std::int32_t>(IN_ITEM_FIRST_COMPONENT, f.items);
+    first_component = dd_field<std::int32_t>(IN_ITEM_FIRST_COMPONENT, f.items);
     double stock = 0;
     bin_and_stock(warehouse, p.bin, &stock);
     if (oe03.by_bin && oe03.sorted_run) pf_sprintf(p.bin, "%s", oe03.work_bin);
@@ -478,13 +463,15 @@ double oe03_item_total(std::int32_t line) {
   for (;;) {
     const std::int32_t r = idx_search(key, 25, 1, f.by_item);
     if (r <= 0 || std::memcmp(key, item, 21) != 0) break;
-    if (!read(f.lines, r) || !oe03_line_selected()) continue;
+    if (!rec_op_read(f.lines, r) || !oe03_line_selected()) continue;
     if (oe03_left_out(oe03_line_quantities(), true, false)) continue;
-    if (!read(f.headers, field<std::int32_t>(OE_LINE_ORDER_REC, f.lines)) || !oe03_order_selected())
+    if (!rec_op_read(f.headers, dd_field<std::int32_t>(OE_LINE_ORDER_REC, f.lines)) ||
+        !oe03_order_selected())
       continue;
     sum += oe03_to_pick(oe03_line_quantities());
   }
-  if (read(f.lines, line)) (void)read(f.headers, field<std::int32_t>(OE_LINE_ORDER_REC, f.lines));
+  if (rec_op_read(f.lines, line))
+    (void)rec_op_read(f.headers, dd_field<std::int32_t>(OE_LINE_ORDER_REC, f.lines));
   return sum;
 }
 
@@ -516,15 +503,15 @@ int walk_orders(int (*visit)(std::int32_t)) {
       return RC_OK;
     }
     if (std::memcmp(key, oe03.sel.order_to, 8) > 0) return RC_OK;
-    if (!read(f.headers, r) || !oe03_order_selected()) continue;
+    if (!rec_op_read(f.headers, r) || !oe03_order_selected()) continue;
     oe03.out.new_page = true;
     oe03.out.page = 0;
-    for (std::int32_t l = field<std::int32_t>(OE_HDR_FIRST_LINE, f.headers); read(f.lines, l);
-         l = field<std::int32_t>(OE_LINE_NEXT, f.lines)) {
+    for (std::int32_t l = dd_field<std::int32_t>(OE_HDR_FIRST_LINE, f.headers);
+         rec_op_read(f.lines, l); l = dd_field<std::int32_t>(OE_LINE_NEXT, f.lines)) {
       if (!oe03_line_selected()) continue;
       const int rc = visit(l);
       if (rc != RC_OK) return rc;
-      (void)read(f.lines, l);
+      (void)rec_op_read(f.lines, l);
     }
   }
 }
@@ -542,8 +529,9 @@ int walk_items(int (*visit)(std::int32_t)) {
       return RC_OK;
     }
     if (std::memcmp(key, oe03.sel.item_to, 21) > 0) return RC_OK;
-    if (!read(f.lines, r) || !oe03_line_selected()) continue;
-    if (!read(f.headers, field<std::int32_t>(OE_LINE_ORDER_REC, f.lines)) || !oe03_order_selected())
+    if (!rec_op_read(f.lines, r) || !oe03_line_selected()) continue;
+    if (!rec_op_read(f.headers, dd_field<std::int32_t>(OE_LINE_ORDER_REC, f.lines)) ||
+        !oe03_order_selected())
       continue;
     const int rc = visit(r);
     if (rc != RC_OK) return rc;
@@ -627,14 +615,14 @@ WorkWrite work;
 int write_work_record(std::int32_t line) {
   const Oe03Files& f = oe03.files;
   PickWorkRecord r;
-  r.warehouse = field<std::int16_t>(OE_LINE_WAREHOUSE, f.lines);
+  r.warehouse = dd_field<std::int16_t>(OE_LINE_WAREHOUSE, f.lines);
   r.line = line;
   (void)dd_get_field(OE_LINE_ITEM_NUMBER.group, OE_LINE_ITEM_NUMBER.number, r.item, f.lines);
   (void)dd_get_field(OE_HDR_ORDER_NUMBER.group, OE_HDR_ORDER_NUMBER.number, r.order, f.headers);
   (void)dd_get_field(OE_HDR_CUSTOMER_NUMBER.group, OE_HDR_CUSTOMER_NUMBER.number, r.customer,
                      f.headers);
-  const std::int32_t item = field<std::int32_t>(OE_LINE_ITEM_REC, f.lines);
-  if (f.inventory && item > 0 && read(f.items, item)) {
+  const std::int32_t item = dd_field<std::int32_t>(OE_LINE_ITEM_REC, f.lines);
+  if (f.inventory && item > 0 && rec_op_read(f.items, item)) {
     char wbin[8] = {};
     double quantity = 0;
     (void)dd_get_field(IN_ITEM_BIN.group, IN_ITEM_BIN.number, r.bin, f.items);
@@ -715,9 +703,9 @@ namespace {
 // order read into the headers buffer).
 bool still_current(const PickWorkRecord& r) {
   const Oe03Files& f = oe03.files;
-  if (!in_use(f.lines, r.line)) return false;
-  if (field<std::int32_t>(OE_LINE_ITEM_REC, f.lines) == ITEM_REC_DELETED_LINE) return false;
-  if (!read(f.headers, field<std::int32_t>(OE_LINE_ORDER_REC, f.lines))) return false;
+  if (!rec_op_read_in_use(f.lines, r.line)) return false;
+  if (dd_field<std::int32_t>(OE_LINE_ITEM_REC, f.lines) == ITEM_REC_DELETED_LINE) return false;
+  if (!rec_op_read(f.headers, dd_field<std::int32_t>(OE_LINE_ORDER_REC, f.lines))) return false;
   char order[9] = {};
   (void)dd_get_field(OE_HDR_ORDER_NUMBER.group, OE_HDR_ORDER_NUMBER.number, order, f.headers);
   return std::strcmp(order, r.order) == 0;

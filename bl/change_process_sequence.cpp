@@ -88,8 +88,6 @@ constexpr int kKeyRecordLastPart = DD_DEFS_PER_RECORD - 1;
 
 enum Group { kGFieldRow = 1, kGPosition = 2, kGLength = 3 };
 
-int report_dict(int code) { return dd_report_dictionary(BL_MODULE, ses_company, code); }
-
 // The stored key length of a node size, in the key file's own unsigned
 // 16-bit arithmetic.
 int stored_key_length(int node_size) {

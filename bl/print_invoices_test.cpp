@@ -207,6 +207,48 @@ TEST_F(PrintInvoices, TaxLinesFollowTheTaxTotalsSetting) {
   }
 }
 
+// The "Tax Totals" block sums by code what the lines and the header areas
+// carry: 5001's two lines both on code 1 (3.15 and 1.00) and area 1's 123.90
+// of code 1 give one line of 128.05; area 2's code 2 has lost its name and
+// prints no line; areas 3 and 4 add codes 5 and 6. Three lines, the caption
+// on the first alone; each line's own tax on its own line.
+TEST_F(PrintInvoices, TaxTotalsGiveOneLinePerNamedCodeWithTax) {
+  set_field(BL_FILE_INVOICE_LINES, 0, BL_CTL_TAX_TOTALS.number, "Y", 1);
+  const std::uint8_t state = 1;
+  const double line_tax[] = {3.15, 1.00};
+  for (std::int32_t r : {1, 2}) {
+    set_field(BL_FILE_INVOICE_LINES, r, BL_LINE_TAX_CODE.number, &state);
+    set_field(BL_FILE_INVOICE_LINES, r, BL_LINE_TAX.number, &line_tax[r - 1]);
+  }
+  const std::uint8_t luxury = 5, minimum = 6;
+  const double ten = 10.0, four = 4.0;
+  set_field(BL_FILE_INVOICE_HEADERS, 1, 32, &luxury);
+  set_field(BL_FILE_INVOICE_HEADERS, 1, 192, &ten);
+  set_field(BL_FILE_INVOICE_HEADERS, 1, 33, &minimum);
+  set_field(BL_FILE_INVOICE_HEADERS, 1, 193, &four);
+  {
+    int slot = -1;
+    FileListEntry list[] = {{-12, DD_SHARED, &slot}, {0, 0, nullptr}};
+    ASSERT_EQ(dd_open_files("KXAR", "01", list), RC_OK);
+    std::int32_t county = 2;
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &county, slot, 'G'), RC_OK);
+    ASSERT_EQ(dd_put_field(2, 129, "", slot), RC_OK);
+    ASSERT_EQ(rec_op(REC_GROUP_DATA, &county, slot, 'P'), RC_OK);
+    rec_close_all();
+  }
+  const std::string out = run({.invoice_to = "5001"});
+  ASSERT_TRUE(has(out, "5001")) << out;
+  EXPECT_NE(out.find("Tax STATE SALE     3.15"), std::string::npos) << out;
+  EXPECT_NE(out.find("Tax STATE SALE     1.00"), std::string::npos) << out;
+  const std::size_t caption = out.find("Tax Totals STATE SALE       128.05");
+  ASSERT_NE(caption, std::string::npos) << out;
+  EXPECT_EQ(out.find("Tax Totals", caption + 1), std::string::npos) << "caption twice";
+  EXPECT_EQ(out.find("STATE SALE       123.90"), std::string::npos) << "one code on two lines";
+  EXPECT_NE(out.find("LUXURY TAX        10.00", caption), std::string::npos) << out;
+  EXPECT_NE(out.find("MINIMUM SA         4.00", caption), std::string::npos) << out;
+  EXPECT_EQ(out.find("25.83", caption), std::string::npos) << "a code without a name printed";
+}
+
 // Prepare Invoices' look-up of its invoice layout (control 182) among
 // program 10's: found for the demo's layout 1, not for 9 (message 464), the
 // current program number 4 again either way.

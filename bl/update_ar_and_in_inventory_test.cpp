@@ -538,6 +538,41 @@ TEST_F(Bl08Inventory, PassThreeDeletesOnlyInvoicesPostedInFull) {
   EXPECT_EQ(rec_is_free(b, slot(H)), RC_IN_USE);
 }
 
+// A delete that fails in pass 3 is reported and ends the pass: the invoice
+// in hand keeps its header, the one after it is not touched.
+TEST_F(Bl08Inventory, AFailedDeleteEndsPassThree) {
+  std::strcpy(state.from_number, "        ");
+  std::strcpy(state.to_number, "zzzzzzzz");
+  std::strcpy(state.from_customer, "      ");
+  std::strcpy(state.to_customer, "zzzzzz");
+  state.to_date = 73049;
+  std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> made;
+  for (const char* number : {"    7811", "    7812"}) {
+    const std::int32_t n = add({{kWidget, "WIDGET-100", 1, 1, 4.5, 1, nullptr, "B"},
+                                {kHeavy, "WIDGET-200", 2, 2, 9.75, 1, nullptr, "B"}},
+                               "", number);
+    get_record(H, n);
+    set_text(H, BL_HDR_STATUS, "U");
+    put_record(H, n);
+    made.emplace_back(n, lines_);
+  }
+  const auto in_use = [&](std::int32_t r, int file) {
+    return rec_is_free(r, slot(file)) == RC_IN_USE;
+  };
+  os_fault_clear();
+  // The second write of pass 3 (in the first line's delete) fails; the rest
+  // succeed, so a pass that went on would remove the second invoice.
+  os_fault_arm(OsCall::Pwrite, 2, OS_EIO);
+  bl08_delete_posted();
+  const long fired = os_fault_fired();
+  os_fault_clear();
+  ASSERT_GE(fired, 1);
+  EXPECT_NE(con.output().find("File Not Open Or System Error"), std::string::npos) << con.output();
+  EXPECT_TRUE(in_use(made[0].first, H)) << "the header went before its lines";
+  EXPECT_TRUE(in_use(made[1].first, H)) << "pass 3 went on after a failure";
+  for (std::int32_t r : made[1].second) EXPECT_TRUE(in_use(r, L)) << r;
+}
+
 // A kit line without a cost of its own is costed from its components'
 // layers without using them up; the components' posting then takes its
 // own quantity from them once: DESK-OAK's layers 1 @ 200 and 5 @ 260 give

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "lib/dd.h"
+#include "lib/lock.h"
 #include "lib/rc.h"
 #include "lib/rec.h"
 #include "lib/rec_op.h"
@@ -125,6 +127,46 @@ class PrintInvoicesEndToEnd : public ::testing::Test {
 // The status of one header's bytes (field 50 at offset 421).
 char status_of(const std::string& header) { return header[421]; }
 
+// Prepare Invoices (program 4) on the demo from the billing menu, the clock
+// fixed as for Print Invoices: Change, its code, the invoice, its six header
+// pages and ARE YOU SURE, up to the line menu.
+constexpr char kPrepareMenu[] = "Select- Quit,Add,Change,Turn Sure Off:";
+constexpr char kLineMenu[] = "Select- Quit,Add,Change,Delete,Edit 1st. Page,Totals,Print:";
+
+void prepare_step(Terminal& t, const std::string& keys, const char* text, int row = -1) {
+  t.type(keys);
+  ASSERT_TRUE(t.wait_for(text, 8000, row)) << "after " << keys << "\n" << t.screen();
+}
+
+// Billing control 182 (the invoice layout Prepare Invoices prints on), an
+// int16 in the lines file's control record.
+void set_invoice_layout(const std::string& user, const std::string& files, std::int16_t n) {
+  setenv("QUSER", user.c_str(), 1);
+  setenv("QFILES", files.c_str(), 1);
+  int slot = -1;
+  FileListEntry list[] = {{-2, DD_SHARED, &slot}, {0, 0, nullptr}};
+  ASSERT_EQ(dd_open_files("KXBL", "01", list), RC_OK);
+  std::int32_t zero = 0;
+  ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, slot, 'G'), RC_OK);
+  ASSERT_EQ(dd_put_field(REC_GROUP_CONTROL, 182, &n, slot), RC_OK);
+  ASSERT_EQ(rec_op(REC_GROUP_CONTROL, &zero, slot, 'P'), RC_OK);
+  rec_close_all();
+}
+
+// The answer another station gets when it asks for header r's lock (the lock
+// given back at once when it was had).
+int lock_answer(const std::string& user, const std::string& files, std::int32_t r) {
+  setenv("QUSER", user.c_str(), 1);
+  setenv("QFILES", files.c_str(), 1);
+  int slot = -1;
+  FileListEntry list[] = {{-kHeaders, DD_SHARED, &slot}, {0, 0, nullptr}};
+  if (dd_open_files("KXBL", "01", list) != RC_OK) return -1;
+  const int rc = lock_acquire_record(r, slot);
+  if (rc == RC_OK) (void)lock_release_record(r, slot);
+  rec_close_all();
+  return rc;
+}
+
 TEST_F(PrintInvoicesEndToEnd, PrintMarksTheUnprintedInvoiceAndChangesNothingElse) {
   const std::vector<std::string> before = headers(2);
   ASSERT_EQ(status_of(before[0]), 'N');
@@ -190,6 +232,60 @@ TEST_F(PrintInvoicesEndToEnd, TheDemoInvoicesPrintOnTheFormAndAreMarked) {
     if (r >= 3 && r <= 5) expected[421] = 'Y';
     EXPECT_EQ(after[r - 1], expected);
   }
+}
+
+// Prepare Invoices' "Print" on the invoice in hand (5003): the file holds
+// that invoice on the invoice form and nothing else, the header is 'Y' on
+// file once the editor lets it go, and while the line menu is still up
+// another station gets 6 on the header (the print kept the editor's lock).
+// With control 182 naming a layout program 10 does not have, 464 and
+// nothing printed.
+TEST_F(PrintInvoicesEndToEnd, PrepareInvoicesPrintsTheInvoiceInHandAndKeepsItsLock) {
+  const std::string out = user() + "PREP.TXT";
+  ASSERT_LE(out.size(), 50u);
+  for (const std::int16_t layout : {std::int16_t{9}, std::int16_t{1}}) {
+    SCOPED_TRACE(layout);
+    set_invoice_layout(user(), files(), layout);
+    std::remove(out.c_str());
+    std::vector<std::string> argv = {bin_dir() + "KXBL0002.EXE"};
+    std::vector<std::string> env = {"QUSER=" + user(), "QFILES=" + files(), "QPROGS=" + bin_dir(),
+                                    "TERMNO=1"};
+    for (const std::string& e : Terminal::fixed_clock_env(kWorkingDay)) env.push_back(e);
+    Terminal t(argv, Terminal::default_env(env));
+    ASSERT_TRUE(t.wait_for(kModuleMenu, 5000, 22)) << t.screen();
+    prepare_step(t, "4\r", kPrepareMenu, 22);
+    prepare_step(t, "C\r", "Authorization For Change/Edit", 22);
+    prepare_step(t, "4321\r", "Invoice:", 2);
+    prepare_step(t, "5003\r", "100014", 3);
+    prepare_step(t, "\r", "Name:", 5);
+    prepare_step(t, ";0\r;0\r;0\r;0\r;0\r;0\r", "ARE YOU SURE", 22);
+    prepare_step(t, "Y\r", kLineMenu, 22);
+    if (layout == 9) {
+      std::size_t at = t.output().size();
+      t.type("P\r");
+      ASSERT_TRUE(wait_in_output(t, &at, "Invoice Print Layout Not Found")) << t.screen();
+      if (!t.wait_for(kLineMenu, 2000, 22)) prepare_step(t, " ", kLineMenu, 22);
+      EXPECT_EQ(text_of(out), "") << "printed without its layout";
+    } else {
+      std::size_t at = t.output().size();
+      t.type("P\rF\r" + out + "\r");
+      ASSERT_TRUE(wait_in_output(t, &at, "Selected.")) << t.screen();
+      ASSERT_TRUE(t.wait_for(kLineMenu, 8000, 22)) << t.screen();
+      const std::string printed = text_of(out);
+      EXPECT_NE(printed.find("5003"), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("5004"), std::string::npos) << "more than the invoice in hand";
+      for (const char* text :
+           {"C.O.D.   X   Cash or Cashier's Check Only", "Customer 100014  Tax ID TX0014",
+            "Serial LT14-0015", "Tax ID TX-99-1234567"})
+        EXPECT_NE(printed.find(text), std::string::npos) << text << "\n" << printed;
+      EXPECT_EQ(lock_answer(user(), files(), 3), 6) << "the header's lock was let go";
+    }
+    prepare_step(t, "Q\r", "Invoice:", 2);
+    prepare_step(t, std::string(1, '\x1b') + "[A", kPrepareMenu, 22);
+    prepare_step(t, "Q\r", kModuleMenu, 22);
+    EXPECT_EQ(status_of(headers(3)[2]), layout == 1 ? 'Y' : 'N');
+  }
+  EXPECT_EQ(lock_answer(user(), files(), 3), RC_OK);
 }
 
 }  // namespace

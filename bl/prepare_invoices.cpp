@@ -335,8 +335,12 @@ void fill_print_files() {
   f.inventory = bl04.in_linked;
   f.receivables = bl04.ar_linked;
   std::memcpy(f.in_company, bl04.in_company, 3);
+  // The lines file's control buffer is not kept current while the invoice
+  // is worked on: the setting is read from the control record itself.
+  std::int32_t zero = 0;
   char totals[2] = {};
-  (void)dd_get_field(REC_GROUP_CONTROL, BL_CTL_TAX_TOTALS.number, totals, bln());
+  if (rec_op(REC_GROUP_CONTROL, &zero, bln(), 'G') == RC_OK)
+    (void)dd_get_field(REC_GROUP_CONTROL, BL_CTL_TAX_TOTALS.number, totals, bln());
   f.tax_totals = totals[0];
 }
 

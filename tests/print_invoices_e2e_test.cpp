@@ -276,7 +276,7 @@ TEST_F(PrintInvoicesEndToEnd, PrepareInvoicesPrintsTheInvoiceInHandAndKeepsItsLo
       EXPECT_EQ(printed.find("5004"), std::string::npos) << "more than the invoice in hand";
       for (const char* text :
            {"C.O.D.   X   Cash or Cashier's Check Only", "Customer 100014  Tax ID TX0014",
-            "Serial LT14-0015", "Tax ID TX-99-1234567"})
+            "Serial LT14-0015", "Tax ID TX-99-1234567", "Tax Totals STATE SALE", "COUNTY TAX"})
         EXPECT_NE(printed.find(text), std::string::npos) << text << "\n" << printed;
       EXPECT_EQ(lock_answer(user(), files(), 3), 6) << "the header's lock was let go";
     }

@@ -32,35 +32,16 @@
 #include "lib/rec_op.h"
 #include "lib/ses.h"
 #include "platform/os_calls.h"
+#include "tests/support/dict_bytes.h"
 #include "tests/support/harness.h"
 #include "tools/kit/kit.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using ChangeSequence = CiProgramTest<KXBL52>;
 using harness::kUp;
 
 constexpr int kRec = DD_RECORD_SIZE;
-
-Bytes read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-int be16(const Bytes& b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
-void set16(Bytes& b, std::size_t at, int v) {
-  b[at] = static_cast<std::uint8_t>(v >> 8);
-  b[at + 1] = static_cast<std::uint8_t>(v);
-}
-
-// The offset of the first record {file, group} of the dictionary's bytes.
-std::size_t record_of(const Bytes& d, int file, int group) {
-  for (std::size_t at = kRec; at + kRec <= d.size(); at += kRec)
-    if (d[at] == file && d[at + 1] == group) return at;
-  ADD_FAILURE() << "no record " << file << "/" << group;
-  return 0;
-}
-std::size_t def_offset(std::size_t record, int i) { return record + DD_DEFS + 6u * i; }
 
 class Sequence : public ChangeSequence {
  protected:

@@ -21,6 +21,7 @@
 
 #include "bl/bl_programs.h"
 #include "bl/bl_records.h"
+#include "bl/bl_reports.h"
 #include "lib/date.h"
 #include "lib/dd.h"
 #include "lib/form.h"
@@ -396,21 +397,55 @@ bool bl08_delete_boxes(int slot, std::int32_t owner, char kind) {
 }
 
 namespace {
+// Whether the box chain starting in the record in hand of slot holds only
+// boxes in use of that owner and kind. Walked at most as many steps as the
+// box file has records.
+bool boxes_own(int slot, std::int32_t owner, char kind) {
+  const int boxes = bl_slot[BL_FILE_BOXES];
+  std::int32_t steps = bl_chain_steps(boxes);
+  for (std::int32_t b = field_long(slot, BL_HDR_FIRST_BOX); b > 0;
+       b = field_long(boxes, BL_BOX_NEXT)) {
+    if (steps-- <= 0 || rec_is_free(b, boxes) != RC_IN_USE || get(boxes, b) != RC_OK) return false;
+    if (field_long(boxes, BL_BOX_OWNER_REC) != owner ||
+        field_letter(boxes, BL_BOX_OWNER_KIND) != kind)
+      return false;
+  }
+  return true;
+}
+
+// Whether the serial records of the line in hand, and their boxes, all
+// belong to it (the line is read again afterwards).
+bool serials_own(std::int32_t line) {
+  const int l = bl_slot[BL_FILE_INVOICE_LINES];
+  const int s = bl_slot[BL_FILE_LINE_SERIALS];
+  std::int32_t steps = bl_chain_steps(s);
+  for (std::int32_t r = field_long(l, BL_LINE_FIRST_SERIAL); r > 0;
+       r = field_long(s, BL_SER_NEXT)) {
+    if (steps-- <= 0 || rec_is_free(r, s) != RC_IN_USE || get(s, r) != RC_OK) return false;
+    if (field_long(s, BL_SER_LINE_REC) != line || !boxes_own(s, r, BOX_OWNER_SERIAL)) return false;
+  }
+  return get(l, line) == RC_OK;
+}
+
 // Whether every line of the header in hand is done (no stock line short of
-// 'B') and every line belongs to it; collects its lines.
+// 'B') and every line, serial record and box met belongs to the invoice, so
+// that removing it takes nothing of another; collects its lines.
 bool lines_done(std::int32_t header, std::int32_t* lines, int cap, int* count) {
+  const int h = bl_slot[BL_FILE_INVOICE_HEADERS];
   const int l = bl_slot[BL_FILE_INVOICE_LINES];
   *count = 0;
-  for (std::int32_t n = field_long(bl_slot[BL_FILE_INVOICE_HEADERS], BL_HDR_FIRST_LINE); n > 0;) {
+  if (!boxes_own(h, header, BOX_OWNER_HEADER)) return false;
+  for (std::int32_t n = field_long(h, BL_HDR_FIRST_LINE); n > 0;) {
     if (rec_is_free(n, l) != RC_IN_USE || get(l, n) != RC_OK) return false;
     if (field_long(l, BL_LINE_HEADER_REC) != header || *count >= cap) return false;
     if (field_long(l, BL_LINE_ITEM_REC) > 0 &&
         field_letter(l, BL_LINE_POSTING_STATUS) != BL_POST_STATUS_AR)
       return false;
+    if (!boxes_own(l, n, BOX_OWNER_LINE) || !serials_own(n)) return false;
     lines[(*count)++] = n;
     n = field_long(l, BL_LINE_NEXT);
   }
-  return true;
+  return get(h, header) == RC_OK;
 }
 
 bool delete_record(int slot, std::int32_t n) {

@@ -538,6 +538,43 @@ TEST_F(Bl08Inventory, PassThreeDeletesOnlyInvoicesPostedInFull) {
   EXPECT_EQ(rec_is_free(b, slot(H)), RC_IN_USE);
 }
 
+// Pass 3 keeps an invoice whose header or line box chain reaches a box of
+// another owner: removing it would take that box too, or leave its chain
+// pointing at a freed record.
+TEST_F(Bl08Inventory, PassThreeKeepsAnInvoiceWhoseBoxChainReachesAnotherOwner) {
+  std::strcpy(state.from_number, "        ");
+  std::strcpy(state.to_number, "zzzzzzzz");
+  std::strcpy(state.from_customer, "      ");
+  std::strcpy(state.to_customer, "zzzzzz");
+  state.to_date = 73049;
+  const int boxes = slot(BL_FILE_BOXES);
+  std::int32_t foreign = 1;
+  while (rec_is_free(foreign, boxes) != RC_IN_USE) ++foreign;
+  const std::vector<std::uint8_t> box_before = disk(BL_FILE_BOXES, foreign);
+  for (const bool on_header : {true, false}) {
+    SCOPED_TRACE(on_header ? "header box" : "line box");
+    const std::int32_t n = add({{kWidget, "WIDGET-100", 1, 1, 4.5, 1, nullptr, "B"}}, "",
+                               on_header ? "    7807" : "    7808");
+    const std::int32_t line = lines_[0];
+    get_record(H, n);
+    set_text(H, BL_HDR_STATUS, "U");
+    if (on_header) set_long(H, BL_HDR_FIRST_BOX, foreign);
+    put_record(H, n);
+    if (!on_header) {
+      get_record(L, line);
+      set_long(L, BL_LINE_FIRST_BOX, foreign);
+      put_record(L, line);
+    }
+
+    bl08_delete_posted();
+
+    EXPECT_EQ(rec_is_free(n, slot(H)), RC_IN_USE) << "removed over another owner's box";
+    EXPECT_EQ(rec_is_free(line, slot(L)), RC_IN_USE);
+    EXPECT_EQ(rec_is_free(foreign, boxes), RC_IN_USE);
+    EXPECT_EQ(disk(BL_FILE_BOXES, foreign), box_before);
+  }
+}
+
 // A delete that fails in pass 3 is reported and ends the pass: the invoice
 // in hand keeps its header, the one after it is not touched.
 TEST_F(Bl08Inventory, AFailedDeleteEndsPassThree) {

@@ -78,21 +78,6 @@ int bh() { return bl_slot[BL_FILE_INVOICE_HEADERS]; }
 int bln() { return bl_slot[BL_FILE_INVOICE_LINES]; }
 int items() { return oe_in_slot[IN_FILE_ITEMS]; }
 
-double dbl(FieldRef f, int slot) {
-  double v = 0;
-  (void)dd_get_field(REC_GROUP_DATA, f.number, &v, slot);
-  return v;
-}
-std::int32_t lng(FieldRef f, int slot) {
-  std::int32_t v = 0;
-  (void)dd_get_field(REC_GROUP_DATA, f.number, &v, slot);
-  return v;
-}
-std::int16_t i16(FieldRef f, int slot) {
-  std::int16_t v = 0;
-  (void)dd_get_field(REC_GROUP_DATA, f.number, &v, slot);
-  return v;
-}
 char chr(FieldRef f, int slot) {
   char v[64] = {};
   (void)dd_get_field(REC_GROUP_DATA, f.number, v, slot);
@@ -119,7 +104,7 @@ void blank_pages() {
 void show_row(int position, std::int32_t recno) {
   (void)form_blank_group(kGRow, position);
   if (recno <= 0) return;
-  if (lng(BL_LINE_ITEM_REC, bln()) != 0) {
+  if (dd_field<std::int32_t>(BL_LINE_ITEM_REC, bln()) != 0) {
     (void)form_show_group(kGRow, position);
     return;
   }
@@ -130,7 +115,8 @@ void show_row(int position, std::int32_t recno) {
 // The line's price as the price field shows it.
 void price_to_text() {
   char text[32] = {};
-  (void)num_format_double(dbl(BL_LINE_PRICE, bln()), text, 12, bl_decimals[OE_DEC_PRICE], 'N');
+  (void)num_format_double(dd_field<double>(BL_LINE_PRICE, bln()), text, 12,
+                          bl_decimals[OE_DEC_PRICE], 'N');
   pf_sprintf(bl04l.price_text, "%.12s", text);
 }
 
@@ -162,7 +148,7 @@ void load_item_of_line() {
   const int groups = oe_in_slot[IN_FILE_PRICES];
   if (groups >= 0) (void)dd_clear_group(REC_GROUP_DATA, groups);
   oe_set_unit_class(0, 0);
-  bl04l.cost = dbl(BL_LINE_COST, bln());
+  bl04l.cost = dd_field<double>(BL_LINE_COST, bln());
   bl04l.available = 0;
   if (!stock_line()) return;
   std::int32_t at = bl04l.item;
@@ -170,7 +156,7 @@ void load_item_of_line() {
   (void)bl04_load_price_group();
   bl04_show_available();
   if (bl04l.cost_on_lines == 'Y' && bl04l.cost == 0)
-    bl04l.cost = bl04_unit_convert(dbl(IN_ITEM_COST, items()), OE_DEC_COST, 0);
+    bl04l.cost = bl04_unit_convert(dd_field<double>(IN_ITEM_COST, items()), OE_DEC_COST, 0);
 }
 
 }  // namespace
@@ -216,12 +202,12 @@ void bl04_show_line_page(int kind) {
       start = bl04l.next_page;
       break;
     case 3:
-      start = lng(BL_HDR_LAST_LINE, bh());
+      start = dd_field<std::int32_t>(BL_HDR_LAST_LINE, bh());
       break;
     default:
       break;
   }
-  if (start <= 0) start = lng(BL_HDR_FIRST_LINE, bh());
+  if (start <= 0) start = dd_field<std::int32_t>(BL_HDR_FIRST_LINE, bh());
   std::int32_t recno = start;
   const int shown = kind == 3 ? 1 : BL04_ROWS;
   for (int r = 1; r <= BL04_ROWS; ++r) {
@@ -240,7 +226,7 @@ void bl04_show_line_page(int kind) {
       continue;
     }
     show_row(r, recno);
-    recno = lng(BL_LINE_NEXT, bln());
+    recno = dd_field<std::int32_t>(BL_LINE_NEXT, bln());
   }
   bl04l.next_page = recno;
   (void)form_show_group(kGTotals, 1);
@@ -276,9 +262,9 @@ int bl04_choose_line() {
     bl04l.locked = true;
     bl04l.row = n;
     read_line(recno);
-    bl04l.item = lng(BL_LINE_ITEM_REC, bln());
+    bl04l.item = dd_field<std::int32_t>(BL_LINE_ITEM_REC, bln());
     load_item_of_line();
-    bl04l.ordered = dbl(BL_LINE_QTY_ORDERED, bln());
+    bl04l.ordered = dd_field<double>(BL_LINE_QTY_ORDERED, bln());
     show_pages();
     return RC_OK;
   }
@@ -326,7 +312,7 @@ Step quantity_step() {
   for (;;) {
     if (bl04_enter_amount(kGShipped, BL_LINE_QTY_SHIPPED.number, BL_FILE_INVOICE_LINES) == RC_BACK)
       return Step::Description;
-    const double shipped = dbl(BL_LINE_QTY_SHIPPED, bln());
+    const double shipped = dd_field<double>(BL_LINE_QTY_SHIPPED, bln());
     if (bl04l.changing && shipped * bl04l.old_ordered < 0) {
       (void)msg_report(kSection, kMsgSign, nullptr);
       continue;
@@ -344,7 +330,7 @@ Step quantity_step() {
       bl04l.item = 0;
       return Step::Complete;
     }
-    bl04l.ordered = bl04l.changing ? dbl(BL_LINE_QTY_ORDERED, bln()) : shipped;
+    bl04l.ordered = bl04l.changing ? dd_field<double>(BL_LINE_QTY_ORDERED, bln()) : shipped;
     (void)form_show_group(kGOrdered, 1);
     bl04l.price_level = 0;
     if (stock_line()) {
@@ -372,7 +358,7 @@ Step price_step() {
       std::int16_t level = 0;
       if (num_parse_int(t + 1, &level) == RC_OK && level > 0) {
         bl04l.price_level = level;
-        (void)bl04_item_price(dbl(BL_LINE_QTY_SHIPPED, bln()));
+        (void)bl04_item_price(dd_field<double>(BL_LINE_QTY_SHIPPED, bln()));
       } else {
         (void)msg_report(kSection, RC_INVALID, nullptr);
       }
@@ -384,7 +370,7 @@ Step price_step() {
       continue;
     }
     bl_round_setting(&price, OE_DEC_PRICE);
-    if (price != dbl(BL_LINE_PRICE, bln()) && !needs_price_code()) continue;
+    if (price != dd_field<double>(BL_LINE_PRICE, bln()) && !needs_price_code()) continue;
     put_dbl(BL_LINE_PRICE, price, bln());
     return Step::Extension;
   }
@@ -398,14 +384,15 @@ Step extension_step() {
     (void)form_show_group(kGExtension, bl04l.row);
     if (bl04_enter_amount(kGExtension, BL_LINE_EXTENSION.number, BL_FILE_INVOICE_LINES) == RC_BACK)
       return Step::Price;
-    if (dbl(BL_LINE_EXTENSION, bln()) == net || needs_price_code()) return Step::Account;
+    if (dd_field<double>(BL_LINE_EXTENSION, bln()) == net || needs_price_code())
+      return Step::Account;
   }
 }
 
 Step account_step() {
   for (;;) {
     if (enter(kGAccount, 1) == RC_BACK) return Step::Extension;
-    const std::int16_t account = i16(BL_LINE_SALES_ACCOUNT, bln());
+    const std::int16_t account = dd_field<std::int16_t>(BL_LINE_SALES_ACCOUNT, bln());
     const int accounts = oe_ar_slot[AR_FILE_SALES_ACCOUNTS];
     if (!bl04.ar_linked ||
         (account >= 1 && account <= bl04l.sales_accounts && record_in_use(accounts, account)))
@@ -414,9 +401,9 @@ Step account_step() {
   }
   if (enter(kGDates, 1) == RC_BACK) return Step::Account;
   const int accounts = oe_ar_slot[AR_FILE_SALES_ACCOUNTS];
-  std::int32_t at = i16(BL_LINE_SALES_ACCOUNT, bln());
+  std::int32_t at = dd_field<std::int16_t>(BL_LINE_SALES_ACCOUNT, bln());
   if (bl04.ar_linked && accounts >= 0 && rec_op(REC_GROUP_DATA, &at, accounts, 'G') == RC_OK) {
-    const std::int16_t sp = i16(AR_ACCT_DEFAULT_SALESPERSON, accounts);
+    const std::int16_t sp = dd_field<std::int16_t>(AR_ACCT_DEFAULT_SALESPERSON, accounts);
     if (sp != 0) {
       put(BL_LINE_SALESPERSON, &sp, bln());
       (void)form_show_group(kGSalesperson, 1);
@@ -433,11 +420,11 @@ void sales_code() {
   if (stock_line() && groups >= 0 && oe_price_group_loaded)
     (void)dd_get_field(REC_GROUP_DATA, IN_PRICE_SALE_CODE.number, &code, groups);
   const int accounts = oe_ar_slot[AR_FILE_SALES_ACCOUNTS];
-  std::int32_t at = i16(BL_LINE_SALES_ACCOUNT, bln());
+  std::int32_t at = dd_field<std::int16_t>(BL_LINE_SALES_ACCOUNT, bln());
   if (code == 0 && accounts >= 0 && rec_op(REC_GROUP_DATA, &at, accounts, 'G') == RC_OK)
     (void)dd_get_field(REC_GROUP_DATA, AR_ACCT_SALE_CODE.number, &code, accounts);
   const int salespersons = oe_ar_slot[AR_FILE_SALESPERSONS];
-  at = i16(BL_LINE_SALESPERSON, bln());
+  at = dd_field<std::int16_t>(BL_LINE_SALESPERSON, bln());
   if (code == 0 && salespersons >= 0 && rec_op(REC_GROUP_DATA, &at, salespersons, 'G') == RC_OK)
     (void)dd_get_field(REC_GROUP_DATA, AR_SLS_SALE_CODE.number, &code, salespersons);
   if (code != 0) put(BL_LINE_SALES_CODE, &code, bln());
@@ -447,7 +434,7 @@ void sales_code() {
 Step salesperson_step() {
   for (;;) {
     if (enter(kGSalesperson, 1) == RC_BACK) return Step::Account;
-    const std::int16_t sp = i16(BL_LINE_SALESPERSON, bln());
+    const std::int16_t sp = dd_field<std::int16_t>(BL_LINE_SALESPERSON, bln());
     if (!bl04.ar_linked ||
         (sp >= 1 && sp <= bl04.salespersons && record_in_use(oe_ar_slot[AR_FILE_SALESPERSONS], sp)))
       break;
@@ -479,7 +466,7 @@ Step line_code_step() {
   int status = 0;
   for (;;) {
     if (enter(kGSalesCode, 1, status) == RC_BACK) return Step::Salesperson;
-    const std::int16_t code = i16(BL_LINE_AR_CODE, bln());
+    const std::int16_t code = dd_field<std::int16_t>(BL_LINE_AR_CODE, bln());
     if (code < 1 || !bl04.ar_linked || line_code_in_use(code)) break;
     (void)msg_report(kSection, kMsgLineCode, nullptr);
     status = -2;
@@ -497,16 +484,16 @@ Step ordered_step() {
 Step discount_step() {
   (void)bl04_load_line_values();
   const double gross = bl_line_amounts.gross;
-  const double net = dbl(BL_LINE_EXTENSION, bln());
+  const double net = dd_field<double>(BL_LINE_EXTENSION, bln());
   if (gross != 0 && net != 0) {
     double pct = (1 - net / gross) * 100;
     (void)num_round(&pct, 4, 'N');
     put_dbl(BL_LINE_DISCOUNT_PCT, pct, bln());
   }
   for (;;) {
-    const double before = dbl(BL_LINE_DISCOUNT_PCT, bln());
+    const double before = dd_field<double>(BL_LINE_DISCOUNT_PCT, bln());
     if (enter(kGDiscount, 1) == RC_BACK) return Step::Ordered;
-    if (dbl(BL_LINE_DISCOUNT_PCT, bln()) != before && !needs_price_code()) {
+    if (dd_field<double>(BL_LINE_DISCOUNT_PCT, bln()) != before && !needs_price_code()) {
       put_dbl(BL_LINE_DISCOUNT_PCT, before, bln());
       continue;
     }
@@ -526,13 +513,15 @@ Step cost_step() {
 }
 
 bool back_to_cost() {
-  return !stock_line() || bl04l.cost_edit == 'Y' || dbl(IN_ITEM_COST, items()) == 0;
+  return !stock_line() || bl04l.cost_edit == 'Y' || dd_field<double>(IN_ITEM_COST, items()) == 0;
 }
 
 Step warehouse_step() {
   for (;;) {
     if (enter(kGWarehouse, 1) == RC_BACK) return Step::ListPrice;
-    if (!stock_line() || !bl04l.in_warehouses || i16(BL_LINE_WAREHOUSE, bln()) > 0) break;
+    if (!stock_line() || !bl04l.in_warehouses ||
+        dd_field<std::int16_t>(BL_LINE_WAREHOUSE, bln()) > 0)
+      break;
     (void)msg_report(kSection, RC_INVALID, nullptr);
   }
   char drop[4] = {};
@@ -543,8 +532,8 @@ Step warehouse_step() {
 bool serialized_page_skipped() {
   if (!stock_line()) return false;
   const char s = chr(BL_LINE_SERIALIZED, bln());
-  return (s == 'N' && lng(IN_ITEM_FIRST_WAREHOUSE, items()) != 0) ||
-         (s == 'Y' && lng(IN_ITEM_FIRST_SERIAL, items()) != 0);
+  return (s == 'N' && dd_field<std::int32_t>(IN_ITEM_FIRST_WAREHOUSE, items()) != 0) ||
+         (s == 'Y' && dd_field<std::int32_t>(IN_ITEM_FIRST_SERIAL, items()) != 0);
 }
 
 Step complete_step() {
@@ -612,7 +601,7 @@ int bl04_enter_line() {
 // ---- the write-back ----
 
 int bl04_write_back(double new_shipped) {
-  const std::int32_t order_line = lng(BL_LINE_ORDER_LINE, bln());
+  const std::int32_t order_line = dd_field<std::int32_t>(BL_LINE_ORDER_LINE, bln());
   if (order_line <= 0 || !bl04.oe_linked) return RC_OK;
   double change = new_shipped - bl04l.old_shipped;
   bl_round_setting(&change, OE_DEC_QUANTITY);
@@ -635,10 +624,10 @@ int bl04_write_back(double new_shipped) {
     if (rc == RC_OK)
       (void)dd_get_field(REC_GROUP_DATA, OE_LINE_ITEM_NUMBER.number, order_item, lines);
     if (rc == RC_OK && std::strcmp(order_item, item) == 0) {
-      double billed = dbl(OE_LINE_QTY_BILLED, lines) + change;
+      double billed = dd_field<double>(OE_LINE_QTY_BILLED, lines) + change;
       bl_round_setting(&billed, OE_DEC_QUANTITY);
-      const double ordered = dbl(OE_LINE_QTY_ORDERED, lines);
-      double back = ordered - billed - dbl(OE_LINE_QTY_PICKED, lines);
+      const double ordered = dd_field<double>(OE_LINE_QTY_ORDERED, lines);
+      double back = ordered - billed - dd_field<double>(OE_LINE_QTY_PICKED, lines);
       bl_round_setting(&back, OE_DEC_QUANTITY);
       if (std::fabs(back) > std::fabs(ordered)) back = ordered;
       if (back * ordered < 0) back = 0;
@@ -646,7 +635,7 @@ int bl04_write_back(double new_shipped) {
       put_dbl(OE_LINE_QTY_BACKORDERED, back, lines);
       at = order_line;
       rc = rec_op(REC_GROUP_DATA, &at, lines, 'P');
-      const std::int32_t order = lng(OE_LINE_ORDER_REC, lines);
+      const std::int32_t order = dd_field<std::int32_t>(OE_LINE_ORDER_REC, lines);
       const std::int16_t pending = 1;
       if (rc == RC_OK && order > 0)
         rc = oe_put_field_locked(order, headers, OE_HDR_IN_UPDATE_PENDING.number, &pending);
@@ -676,18 +665,18 @@ void fresh_line() {
   put(BL_LINE_SALES_ACCOUNT, &one, bln());
   put(BL_LINE_DATE, &bl04.today, bln());
   put(BL_LINE_WAREHOUSE, &bl04l.default_warehouse, bln());
-  const std::int32_t ship = lng(BL_HDR_SHIP_DATE, bh());
+  const std::int32_t ship = dd_field<std::int32_t>(BL_HDR_SHIP_DATE, bh());
   put(BL_LINE_SHIP_DATE, &ship, bln());
   char drop[4] = {};
   (void)dd_get_field(REC_GROUP_DATA, BL_HDR_DROP_SHIP.number, drop, bh());
   put(BL_LINE_DROP_SHIP, drop, bln());
-  const std::int16_t sp = i16(BL_HDR_SALESPERSON, bh());
+  const std::int16_t sp = dd_field<std::int16_t>(BL_HDR_SALESPERSON, bh());
   put(BL_LINE_SALESPERSON, &sp, bln());
 }
 
 // The line made from the item chosen (in the item slot's buffer).
 void line_from_item(std::int32_t item) {
-  const std::int32_t keep_header = lng(BL_LINE_HEADER_REC, bln());
+  const std::int32_t keep_header = dd_field<std::int32_t>(BL_LINE_HEADER_REC, bln());
   (void)bl04_non_inventory_line(0);
   put(BL_LINE_HEADER_REC, &keep_header, bln());
   put(BL_LINE_ITEM_REC, &item, bln());
@@ -697,13 +686,13 @@ void line_from_item(std::int32_t item) {
   (void)oe_copy_field(IN_ITEM_CODE2.number, it, BL_LINE_ITEM_CODE2.number, bln());
   (void)oe_copy_field(IN_ITEM_DESCRIPTION.number, it, BL_LINE_DESCRIPTION.number, bln());
   (void)oe_copy_field(IN_ITEM_TAX_FLAG.number, it, BL_LINE_TAX_FLAG.number, bln());
-  put(BL_LINE_SERIALIZED, lng(IN_ITEM_FIRST_SERIAL, it) != 0 ? "Y" : "N", bln());
+  put(BL_LINE_SERIALIZED, dd_field<std::int32_t>(IN_ITEM_FIRST_SERIAL, it) != 0 ? "Y" : "N", bln());
   (void)bl04_load_price_group();
   const int groups = oe_in_slot[IN_FILE_PRICES];
   std::uint8_t tax_code = 0;
   if (groups >= 0 && oe_price_group_loaded) {
     (void)dd_get_field(REC_GROUP_DATA, IN_PRICE_TAX_CODE.number, &tax_code, groups);
-    const std::int16_t account = i16(IN_PRICE_SALES_ACCOUNT, groups);
+    const std::int16_t account = dd_field<std::int16_t>(IN_PRICE_SALES_ACCOUNT, groups);
     if (account != 0) put(BL_LINE_SALES_ACCOUNT, &account, bln());
   }
   put(BL_LINE_TAX_CODE, &tax_code, bln());
@@ -712,20 +701,22 @@ void line_from_item(std::int32_t item) {
   (void)dd_get_field(REC_GROUP_DATA, BL_HDR_PRICE_CLASS.number, &price_class, bh());
   bl04l.price_level = price_class != 0 ? oe_price_level(price_class) : 0;
   (void)bl04_item_price(1);
-  put_dbl(BL_LINE_UNIT_WEIGHT, bl04_unit_convert(dbl(IN_ITEM_UNIT_WEIGHT, it), OE_DEC_WEIGHT, 0),
-          bln());
-  bl04l.cost =
-      bl04l.cost_on_lines == 'Y' ? bl04_unit_convert(dbl(IN_ITEM_COST, it), OE_DEC_COST, 0) : 0;
+  put_dbl(BL_LINE_UNIT_WEIGHT,
+          bl04_unit_convert(dd_field<double>(IN_ITEM_UNIT_WEIGHT, it), OE_DEC_WEIGHT, 0), bln());
+  bl04l.cost = bl04l.cost_on_lines == 'Y'
+                   ? bl04_unit_convert(dd_field<double>(IN_ITEM_COST, it), OE_DEC_COST, 0)
+                   : 0;
   bl04_show_available();
   // An attached charge for the next line.
-  const std::int32_t charge = lng(IN_ITEM_CHARGE_REC, it);
+  const std::int32_t charge = dd_field<std::int32_t>(IN_ITEM_CHARGE_REC, it);
   const int stock = oe_in_slot[IN_FILE_ITEM_STOCK];
   std::int32_t at = charge;
   if (charge > 0 && stock >= 0 && rec_op(REC_GROUP_DATA, &at, stock, 'G') == RC_OK) {
     std::uint8_t level = 0;
     (void)dd_get_field(REC_GROUP_DATA, IN_STOCK_LEVEL.number, &level, stock);
     if (level == 255) {
-      bl04l.pending_charge = bl04_unit_convert(dbl(IN_STOCK_AMOUNT, stock), OE_DEC_PRICE, 0);
+      bl04l.pending_charge =
+          bl04_unit_convert(dd_field<double>(IN_STOCK_AMOUNT, stock), OE_DEC_PRICE, 0);
       bl04l.charge_pending = true;
     }
   }
@@ -734,7 +725,7 @@ void line_from_item(std::int32_t item) {
 // The item of the next line: 0 with the line prepared, 45 on Escape.
 int choose_item() {
   if (bl04l.charge_pending) {
-    const double qty = dbl(BL_LINE_QTY_SHIPPED, bln());
+    const double qty = dd_field<double>(BL_LINE_QTY_SHIPPED, bln());
     bl04l.charge_pending = false;
     (void)bl04_non_inventory_line(1);
     put_dbl(BL_LINE_QTY_SHIPPED, qty, bln());
@@ -781,13 +772,13 @@ bool save_new_line() {
 }
 
 void note_old_values() {
-  bl04l.old_ordered = dbl(BL_LINE_QTY_ORDERED, bln());
-  bl04l.old_shipped = dbl(BL_LINE_QTY_SHIPPED, bln());
-  bl04l.old_price = dbl(BL_LINE_PRICE, bln());
-  bl04l.old_weight = dbl(BL_LINE_UNIT_WEIGHT, bln());
-  bl04l.old_discount = dbl(BL_LINE_DISCOUNT_PCT, bln());
+  bl04l.old_ordered = dd_field<double>(BL_LINE_QTY_ORDERED, bln());
+  bl04l.old_shipped = dd_field<double>(BL_LINE_QTY_SHIPPED, bln());
+  bl04l.old_price = dd_field<double>(BL_LINE_PRICE, bln());
+  bl04l.old_weight = dd_field<double>(BL_LINE_UNIT_WEIGHT, bln());
+  bl04l.old_discount = dd_field<double>(BL_LINE_DISCOUNT_PCT, bln());
   bl04l.old_tax = chr(BL_LINE_TAX_FLAG, bln());
-  bl04l.old_backordered = dbl(BL_LINE_QTY_BACKORDERED, bln());
+  bl04l.old_backordered = dd_field<double>(BL_LINE_QTY_BACKORDERED, bln());
 }
 
 void clear_old_values() {
@@ -812,7 +803,7 @@ void bl04_add_lines() {
   release_line();
   bl04l.changing = false;
   clear_old_values();
-  if (lng(BL_HDR_FIRST_LINE, bh()) != 0) {
+  if (dd_field<std::int32_t>(BL_HDR_FIRST_LINE, bh()) != 0) {
     bl04_show_line_page(3);
     bl04l.row = 2;
   } else {
@@ -821,7 +812,7 @@ void bl04_add_lines() {
   }
   fresh_line();
   for (;;) {
-    const std::int16_t sp = i16(BL_HDR_SALESPERSON, bh());
+    const std::int16_t sp = dd_field<std::int16_t>(BL_HDR_SALESPERSON, bh());
     if (choose_item() == RC_BACK) {
       (void)form_blank_group(kGRow, screen_row(bl04l.row));
       blank_pages();

@@ -68,16 +68,6 @@ int bln() { return bl_slot[BL_FILE_INVOICE_LINES]; }
 int bls() { return bl_slot[BL_FILE_LINE_SERIALS]; }
 int blb() { return bl_slot[BL_FILE_BOXES]; }
 
-double dbl(FieldRef f, int slot) {
-  double v = 0;
-  (void)dd_get_field(REC_GROUP_DATA, f.number, &v, slot);
-  return v;
-}
-std::int32_t lng(FieldRef f, int slot) {
-  std::int32_t v = 0;
-  (void)dd_get_field(REC_GROUP_DATA, f.number, &v, slot);
-  return v;
-}
 void put_dbl(FieldRef f, double v, int slot) {
   (void)dd_put_field(REC_GROUP_DATA, f.number, &v, slot);
 }
@@ -119,8 +109,9 @@ int select_box(int group, std::int32_t* record, int owner_kind) {
     (void)bl04_chain_ends(0, kind, &sel.chain, BL_LINE_FIRST_BOX.number);
     std::int16_t number = 0;
     if (blank(bl04l.box_text)) {
-      const std::int32_t next =
-          *record > 0 && get(blb(), *record) ? lng(BL_BOX_NEXT, blb()) : sel.chain.first;
+      const std::int32_t next = *record > 0 && get(blb(), *record)
+                                    ? dd_field<std::int32_t>(BL_BOX_NEXT, blb())
+                                    : sel.chain.first;
       if (next <= 0 || !get(blb(), next)) {
         box_file_message();
         *record = 0;
@@ -163,13 +154,13 @@ bool serial_in_inventory(const char* text) {
   if (!bl04.in_linked || items < 0 || serials < 0 || bl04l.item <= 0) return true;
   std::int32_t at = bl04l.item;
   if (rec_op(REC_GROUP_DATA, &at, items, 'G') != RC_OK) return true;
-  std::int32_t n = lng(IN_ITEM_FIRST_SERIAL, items);
+  std::int32_t n = dd_field<std::int32_t>(IN_ITEM_FIRST_SERIAL, items);
   for (int i = 0; n > 0 && i < kChainLimit; ++i) {
     if (!get(serials, n)) return true;
     char t[32] = {};
     (void)dd_get_field(REC_GROUP_DATA, IN_SER_NUMBER.number, t, serials);
     if (std::strncmp(t, text, kSerialLen) == 0) return true;
-    n = lng(IN_SER_NEXT, serials);
+    n = dd_field<std::int32_t>(IN_SER_NEXT, serials);
   }
   return false;
 }
@@ -190,8 +181,9 @@ int select_serial(std::int32_t* record) {
     (void)bl04_chain_ends(0, BOX_OWNER_LINE, &sel.chain, BL_LINE_FIRST_SERIAL.number);
     sel.chain.position = sel.chain.last;
     if (blank(bl04l.serial_text)) {
-      const std::int32_t next =
-          *record > 0 && get(bls(), *record) ? lng(BL_SER_NEXT, bls()) : sel.chain.first;
+      const std::int32_t next = *record > 0 && get(bls(), *record)
+                                    ? dd_field<std::int32_t>(BL_SER_NEXT, bls())
+                                    : sel.chain.first;
       if (next <= 0 || !get(bls(), next)) {
         box_file_message();
         *record = 0;
@@ -215,7 +207,7 @@ int select_serial(std::int32_t* record) {
         *record = n;
         return RC_OK;
       }
-      n = lng(BL_SER_NEXT, bls());
+      n = dd_field<std::int32_t>(BL_SER_NEXT, bls());
     }
     if (!serial_in_inventory(want)) (void)msg_report(kSection, kMsgSerialUnknown, nullptr);
     (void)dd_clear_group(REC_GROUP_DATA, bls());
@@ -262,17 +254,20 @@ int bl04_enter_boxes(double quantity, int owner_kind, bool add) {
   std::int32_t record = 0;
   for (;;) {
     if (bl04_select_record(kGBox, &record, owner_kind) == RC_BACK) break;
-    const double old_qty = record > 0 ? dbl(BL_BOX_QTY, blb()) : 0;
+    const double old_qty = record > 0 ? dd_field<double>(BL_BOX_QTY, blb()) : 0;
     if (add) put_dbl(BL_BOX_QTY, old_qty + left, blb());
     (void)form_show_group(kGBoxQty, 1);
     int status = 0;
     if (form_enter(kGBoxQty, 1, &status) == RC_BACK) continue;
-    const double change = round_to(dbl(BL_BOX_QTY, blb()) - old_qty, OE_DEC_QUANTITY);
+    const double change = round_to(dd_field<double>(BL_BOX_QTY, blb()) - old_qty, OE_DEC_QUANTITY);
     (void)bl04_line_extension(change);
     const double net = bl_line_amounts.net;
-    const double weight = round_to(change * dbl(BL_LINE_UNIT_WEIGHT, bln()), OE_DEC_WEIGHT);
-    put_dbl(BL_BOX_WEIGHT, round_to(dbl(BL_BOX_WEIGHT, blb()) + weight, OE_DEC_WEIGHT), blb());
-    put_dbl(BL_BOX_VALUE, round_to(dbl(BL_BOX_VALUE, blb()) + net, OE_DEC_MONEY), blb());
+    const double weight =
+        round_to(change * dd_field<double>(BL_LINE_UNIT_WEIGHT, bln()), OE_DEC_WEIGHT);
+    put_dbl(BL_BOX_WEIGHT, round_to(dd_field<double>(BL_BOX_WEIGHT, blb()) + weight, OE_DEC_WEIGHT),
+            blb());
+    put_dbl(BL_BOX_VALUE, round_to(dd_field<double>(BL_BOX_VALUE, blb()) + net, OE_DEC_MONEY),
+            blb());
     std::uint8_t number = 0;
     (void)dd_get_field(REC_GROUP_DATA, BL_BOX_NUMBER.number, &number, blb());
     if (record > 0) {
@@ -312,7 +307,7 @@ int bl04_enter_serials(double quantity, bool add) {
     } else {
       generating = false;
       if (bl04_select_record(kGSerial, &record, 3) == RC_BACK) break;
-      old_qty = record > 0 ? dbl(BL_SER_QTY, bls()) : 0;
+      old_qty = record > 0 ? dd_field<double>(BL_SER_QTY, bls()) : 0;
       bl04l.serial_qty = add ? left + old_qty : old_qty;
       (void)form_paint(kGSerialQty);
       (void)form_show_group(kGSerialQty, 1);
@@ -390,17 +385,18 @@ int bl04_delete_owned(OrderChain* chain) {
   std::int32_t n = chain->first;
   for (int i = 0; n > 0 && i < kChainLimit; ++i) {
     if (!get(chain->slot, n)) return RC_NOT_FOUND;
-    const std::int32_t next = lng(BL_BOX_NEXT, chain->slot);
+    const std::int32_t next = dd_field<std::int32_t>(BL_BOX_NEXT, chain->slot);
     if (serials) {
       OrderChain boxes = bl_chain_of(BL_FILE_BOXES);
       (void)bl04_chain_ends(0, BOX_OWNER_SERIAL, &boxes, BL_SER_FIRST_BOX.number);
       (void)bl04_delete_owned(&boxes);
     } else {
-      const double qty = dbl(BL_BOX_QTY, blb());
+      const double qty = dd_field<double>(BL_BOX_QTY, blb());
       std::uint8_t number = 0;
       (void)dd_get_field(REC_GROUP_DATA, BL_BOX_NUMBER.number, &number, blb());
       (void)bl04_line_extension(qty);
-      const double weight = round_to(qty * dbl(BL_LINE_UNIT_WEIGHT, bln()), OE_DEC_WEIGHT);
+      const double weight =
+          round_to(qty * dd_field<double>(BL_LINE_UNIT_WEIGHT, bln()), OE_DEC_WEIGHT);
       (void)bl04_merge_master_box(number, -bl_line_amounts.net, -weight, 1);
     }
     std::int32_t at = n;
@@ -416,14 +412,14 @@ int bl04_delete_owned(OrderChain* chain) {
 namespace {
 
 void discount_box_chain(int owner_slot_, int first_field) {
-  std::int32_t n = lng({2, first_field}, owner_slot_);
+  std::int32_t n = dd_field<std::int32_t>({2, first_field}, owner_slot_);
   for (int i = 0; n > 0 && i < kChainLimit; ++i) {
     if (!get(blb(), n)) return;
-    (void)bl04_line_extension(dbl(BL_BOX_QTY, blb()));
+    (void)bl04_line_extension(dd_field<double>(BL_BOX_QTY, blb()));
     const double value = round_to(bl_line_amounts.net, OE_DEC_MONEY);
-    const double change = value - dbl(BL_BOX_VALUE, blb());
+    const double change = value - dd_field<double>(BL_BOX_VALUE, blb());
     put_dbl(BL_BOX_VALUE, value, blb());
-    const std::int32_t next = lng(BL_BOX_NEXT, blb());
+    const std::int32_t next = dd_field<std::int32_t>(BL_BOX_NEXT, blb());
     std::uint8_t number = 0;
     (void)dd_get_field(REC_GROUP_DATA, BL_BOX_NUMBER.number, &number, blb());
     (void)put_rec(blb(), n);
@@ -439,21 +435,21 @@ void bl04_discount_boxes(int owner_kind) {
 }
 
 void bl04_discount_serial_boxes() {
-  std::int32_t n = lng(BL_LINE_FIRST_SERIAL, bln());
+  std::int32_t n = dd_field<std::int32_t>(BL_LINE_FIRST_SERIAL, bln());
   for (int i = 0; n > 0 && i < kChainLimit; ++i) {
     if (!get(bls(), n)) return;
-    const std::int32_t next = lng(BL_SER_NEXT, bls());
+    const std::int32_t next = dd_field<std::int32_t>(BL_SER_NEXT, bls());
     discount_box_chain(bls(), BL_SER_FIRST_BOX.number);
     n = next;
   }
 }
 
 void bl04_discount_all_lines(double percent) {
-  std::int32_t n = lng(BL_HDR_FIRST_LINE, bh());
+  std::int32_t n = dd_field<std::int32_t>(BL_HDR_FIRST_LINE, bh());
   for (int i = 0; n > 0 && i < kChainLimit; ++i) {
     if (!get(bln(), n)) return;
-    const std::int32_t next = lng(BL_LINE_NEXT, bln());
-    if (lng(BL_LINE_ITEM_REC, bln()) != 0) {
+    const std::int32_t next = dd_field<std::int32_t>(BL_LINE_NEXT, bln());
+    if (dd_field<std::int32_t>(BL_LINE_ITEM_REC, bln()) != 0) {
       (void)bl04_load_line_values();
       const BlLineValues v = bl_line_values;
       (void)bl04_add_line_totals(-v.quantity, v.price, v.unit_weight, v.discount_pct, v.tax_flag,
@@ -497,12 +493,12 @@ void master_boxes() {
   for (;;) {
     if (bl04_select_record(kGMaster, &record, 1) == RC_BACK) return;
     (void)form_show_group(kGMasterPage, 1);
-    const double old_freight = record > 0 ? dbl(BL_BOX_FREIGHT, blb()) : 0;
+    const double old_freight = record > 0 ? dd_field<double>(BL_BOX_FREIGHT, blb()) : 0;
     int status = 0;
     bool accepted = false;
     while (!accepted) {
       if (form_enter(kGMasterPage, 1, &status) == RC_BACK) break;
-      if (dbl(BL_BOX_FREIGHT, blb()) == 0) {
+      if (dd_field<double>(BL_BOX_FREIGHT, blb()) == 0) {
         BoxFreightInput in{};
         if (bl_freight_input(&in) == RC_OK && bl04_box_freight(&in) == RC_OK)
           put_dbl(BL_BOX_FREIGHT, in.freight, blb());
@@ -512,7 +508,7 @@ void master_boxes() {
       status = 0;
     }
     if (!accepted) continue;
-    const double freight = dbl(BL_BOX_FREIGHT, blb());
+    const double freight = dd_field<double>(BL_BOX_FREIGHT, blb());
     if (record > 0) {
       (void)put_rec(blb(), record);
     } else {
@@ -523,7 +519,9 @@ void master_boxes() {
     if (!get(bh(), bl04.header_record)) continue;
     bl_tax_charge_change(old_freight, freight);
     put_dbl(BL_HDR_FREIGHT_TOTAL,
-            round_to(dbl(BL_HDR_FREIGHT_TOTAL, bh()) + freight - old_freight, OE_DEC_MONEY), bh());
+            round_to(dd_field<double>(BL_HDR_FREIGHT_TOTAL, bh()) + freight - old_freight,
+                     OE_DEC_MONEY),
+            bh());
     (void)bl04_invoice_total(1);
     (void)put_rec(bh(), bl04.header_record);
   }
@@ -576,7 +574,7 @@ void bl04_totals_page() {
   bl04_frame(0, kGBoxes);
   (void)get(bh(), bl04.header_record);
   (void)bl04_invoice_total(1);
-  const double old_charge = dbl(BL_HDR_MISC_CHARGE, bh());
+  const double old_charge = dd_field<double>(BL_HDR_MISC_CHARGE, bh());
   for (int g : {45, 46, 48, 49, 50}) (void)form_show_group(g, 1);
   TStep step = TStep::Boxes;
   for (;;) {
@@ -633,7 +631,7 @@ void bl04_totals_page() {
         step = charge_step(old_charge);
         break;
       case TStep::Save:
-        bl_tax_charge_change(old_charge, dbl(BL_HDR_MISC_CHARGE, bh()));
+        bl_tax_charge_change(old_charge, dd_field<double>(BL_HDR_MISC_CHARGE, bh()));
         (void)bl04_invoice_total(1);
         (void)put_rec(bh(), bl04.header_record);
         back_to_lines();

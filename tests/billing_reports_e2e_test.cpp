@@ -268,8 +268,9 @@ TEST_F(BillingReportsEndToEnd, CarrierRecapPickupSummaryWithItsCallTags) {
   t->type("\r");
   ASSERT_TRUE(t->wait_for(kDestination, 5000)) << t->screen();
   const std::string out = user() + "PICK.TXT";
+  std::size_t at = t->output().size();
   t->type("F\r" + out + "\r");
-  ASSERT_TRUE(t->wait_for("Service Code 1 Needs A Digit", 5000)) << t->screen();
+  ASSERT_TRUE(wait_in_output(*t, &at, "Service Code 1 Needs A Digit")) << t->screen();
   t->type(" ");
   ASSERT_TRUE(t->wait_for(kRecapMenu, 5000, 22)) << t->screen();
   const std::string printed = text_of(out);

@@ -30,6 +30,7 @@
 namespace {
 
 using harness::Terminal;
+using harness::wait_in_output;
 
 constexpr char kMenu[] = "Select- Quit,Add,Change,Delete,View,UPS,Turn Sure Off:";
 constexpr char kUpsMenu[] = "Select- Quit,Zone Chart,Carriers,Affect AR:";
@@ -49,20 +50,6 @@ std::vector<std::uint8_t> read_bytes(const std::string& path) {
 }
 
 std::string up() { return std::string(harness::kUp); }
-
-// Waits until the program's output after *from holds text; *from moves past
-// it.
-bool wait_in_output(Terminal& t, std::size_t* from, const std::string& text) {
-  for (int i = 0; i < 250; ++i) {
-    const std::size_t at = t.output().find(text, *from);
-    if (at != std::string::npos) {
-      *from = at + text.size();
-      return true;
-    }
-    t.settle(10, 20);
-  }
-  return false;
-}
 
 std::string text_of(const std::string& path) {
   const std::vector<std::uint8_t> b = read_bytes(path);

@@ -33,6 +33,7 @@
 namespace {
 
 using harness::Terminal;
+using harness::wait_in_output;
 
 constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
 constexpr char kMenu[] = "Select- Quit,Create:";
@@ -42,19 +43,6 @@ constexpr std::int32_t kToday = 38116;  // 05.10.04
 std::string bin_dir() {
   const char* dir = std::getenv("KX_BIN_DIR");
   return std::string(dir ? dir : KX_BIN_DIR) + "/";
-}
-
-// Waits until the program's output after *from holds text; *from moves past it.
-bool wait_in_output(Terminal& t, std::size_t* from, const std::string& text) {
-  for (int i = 0; i < 500; ++i) {
-    const std::size_t at = t.output().find(text, *from);
-    if (at != std::string::npos) {
-      *from = at + text.size();
-      return true;
-    }
-    t.settle(10, 20);
-  }
-  return false;
 }
 
 class DropShipEndToEnd : public ::testing::Test {

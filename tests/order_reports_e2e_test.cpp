@@ -20,6 +20,7 @@
 namespace {
 
 using harness::Terminal;
+using harness::wait_in_output;
 
 constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
 constexpr char kWorkingDay[] = "2004-05-10 08:30:00";
@@ -40,19 +41,6 @@ std::string golden(const std::string& name, const std::string& printed) {
   const std::string path = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name;
   if (std::getenv("KX_UPDATE_GOLDEN") != nullptr) std::ofstream(path, std::ios::binary) << printed;
   return text_of(path);
-}
-
-// Waits until the program's output after *from holds text; *from moves past it.
-bool wait_in_output(Terminal& t, std::size_t* from, const std::string& text) {
-  for (int i = 0; i < 300; ++i) {
-    const std::size_t at = t.output().find(text, *from);
-    if (at != std::string::npos) {
-      *from = at + text.size();
-      return true;
-    }
-    t.settle(10, 20);
-  }
-  return false;
 }
 
 class OrderReportsEndToEnd : public ::testing::Test {

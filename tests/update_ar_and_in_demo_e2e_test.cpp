@@ -35,6 +35,7 @@
 namespace {
 
 using harness::Terminal;
+using harness::wait_in_output;
 
 constexpr char kModuleMenu[] = "Select- Quit,Help,Date,New,#:";
 constexpr char kPrintMenu[] = "Select- Quit,Print,Reprint:";
@@ -45,19 +46,6 @@ constexpr char kWorkingDay[] = "2004-05-10 08:30:00";
 std::string bin_dir() {
   const char* dir = std::getenv("KX_BIN_DIR");
   return std::string(dir ? dir : KX_BIN_DIR) + "/";
-}
-
-// Waits until the output after *from holds text; *from moves past it.
-bool wait_in_output(Terminal& t, std::size_t* from, const std::string& text) {
-  for (int i = 0; i < 500; ++i) {
-    const std::size_t at = t.output().find(text, *from);
-    if (at != std::string::npos) {
-      *from = at + text.size();
-      return true;
-    }
-    t.settle(10, 20);
-  }
-  return false;
 }
 
 struct SerialRec {

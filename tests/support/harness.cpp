@@ -269,4 +269,16 @@ int Terminal::pid() const { return impl_->pid; }
 
 int Terminal::master_fd() const { return impl_->master; }
 
+bool wait_in_output(Terminal& t, std::size_t* from, std::string_view text) {
+  for (int i = 0; i < 500; ++i) {
+    const std::size_t at = t.output().find(text, *from);
+    if (at != std::string::npos) {
+      *from = at + text.size();
+      return true;
+    }
+    t.settle(10, 20);
+  }
+  return false;
+}
+
 }  // namespace harness

@@ -130,4 +130,10 @@ class Terminal {
   std::string output_;
 };
 
+// Waits until the program's output after *from holds text; *from moves past
+// it. For a text the program shows only for a moment (a row-23 message that
+// takes no key), which the screen may already have painted over when
+// wait_for looks.
+bool wait_in_output(Terminal& t, std::size_t* from, std::string_view text);
+
 }  // namespace harness
